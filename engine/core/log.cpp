@@ -1,0 +1,94 @@
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace sl {
+namespace {
+
+struct LogState {
+  std::unique_ptr<std::ofstream> file;
+  bool quiet = false;
+  int nextSink = 1;
+  std::map<int, log::Sink> sinks;
+};
+
+LogState& state() {
+  static LogState s;
+  return s;
+}
+
+const char* prefix(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "";
+    case LogLevel::Warning: return "[warning] ";
+    case LogLevel::Error: return "[error] ";
+  }
+  return "";
+}
+
+}  // namespace
+
+namespace log {
+
+void write(LogLevel level, std::string_view text) {
+  LogState& s = state();
+  if (!s.quiet) {
+    std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(text.size()), text.data());
+  }
+  if (s.file && *s.file) {
+    *s.file << prefix(level) << text << '\n';
+    s.file->flush();
+  }
+  // Copy: a sink may remove itself while being called.
+  auto sinks = s.sinks;
+  for (auto& [id, sink] : sinks) sink(level, text);
+}
+
+void info(std::string_view text) { write(LogLevel::Info, text); }
+void warning(std::string_view text) { write(LogLevel::Warning, text); }
+void error(std::string_view text) { write(LogLevel::Error, text); }
+
+void setFile(const std::string& path) {
+  LogState& s = state();
+  s.file.reset();
+  if (path.empty()) return;
+  auto f = std::make_unique<std::ofstream>(path, std::ios::app);
+  if (!*f) {
+    warning("Cannot open log file " + path);
+    return;
+  }
+  s.file = std::move(f);
+}
+
+void setQuiet(bool quiet) { state().quiet = quiet; }
+
+int addSink(Sink sink) {
+  LogState& s = state();
+  int id = s.nextSink++;
+  s.sinks.emplace(id, std::move(sink));
+  return id;
+}
+
+void removeSink(int id) { state().sinks.erase(id); }
+
+}  // namespace log
+
+LogCapture::LogCapture() {
+  sink_ = log::addSink([this](LogLevel level, std::string_view text) {
+    lines_.push_back({level, std::string(text)});
+  });
+}
+
+LogCapture::~LogCapture() { log::removeSink(sink_); }
+
+bool LogCapture::contains(std::string_view fragment) const {
+  for (const auto& l : lines_) {
+    if (l.text.find(fragment) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace sl
