@@ -1,0 +1,415 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/log.h"
+
+namespace sl {
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(Options options) : options_(std::move(options)) {
+  assert(!g_current && "one engine at a time");
+  g_current = this;
+  platform_.setOpenUrls(!options_.headless);
+  if (!options_.dataDir.empty()) {
+    platform_.setDataDir(options_.dataDir);
+  }
+}
+
+Engine::~Engine() {
+  std::vector<Object*> all;
+  for (auto& r : roots_) all.push_back(r.get());
+  for (Object* o : all) destroyNow(*o);
+  sequences_.stopAll();
+  if (g_current == this) g_current = nullptr;
+}
+
+Engine& Engine::current() {
+  assert(g_current);
+  return *g_current;
+}
+
+bool Engine::hasCurrent() { return g_current != nullptr; }
+
+Object& Engine::create(std::string name, Object* parent) {
+  std::unique_ptr<Object> owned(new Object(*this, std::move(name)));
+  Object& obj = *owned;
+  obj.parent_ = parent;
+  obj.activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
+  if (parent && parent->destroyPending_) obj.destroyPending_ = true;
+  (parent ? parent->children_ : roots_).push_back(std::move(owned));
+  return obj;
+}
+
+void Engine::beginBuild() { ++buildDepth_; }
+
+void Engine::endBuild() {
+  assert(buildDepth_ > 0);
+  if (--buildDepth_ > 0) return;
+  while (!pendingActivation_.empty()) {
+    std::vector<Ref<Component>> batch;
+    batch.swap(pendingActivation_);
+    for (auto& ref : batch) {
+      Component* c = ref.get();
+      if (!c) continue;
+      c->activationQueued_ = false;
+      if (c->object().activeInHierarchy()) activate(*c);
+    }
+  }
+}
+
+void Engine::attached(Component& c) {
+  c.engineIndex_ = components_.size();
+  components_.push_back(&c);
+  if (c.object_->destroyPending_) c.destroyPending_ = true;
+  if (c.object_->activeInHierarchy_) activate(c);
+}
+
+void Engine::activate(Component& c) {
+  if (c.destroyPending_) return;
+  if (buildDepth_ > 0) {
+    if (!c.activationQueued_) {
+      c.activationQueued_ = true;
+      pendingActivation_.emplace_back(&c);
+    }
+    return;
+  }
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.awake();
+  }
+  // awake() may have hidden the object or disabled the component.
+  if (!c.object_->activeInHierarchy_ || !c.enabled_ || c.live_ || c.destroyPending_) return;
+  c.live_ = true;
+  c.onEnable();
+  if (!c.started_ && !c.startQueued_) {
+    c.startQueued_ = true;
+    pendingStart_.emplace_back(&c);
+  }
+}
+
+void Engine::deactivate(Component& c) {
+  sequences_.stopOwnedBy(&c);
+  if (c.live_) {
+    c.live_ = false;
+    c.onDisable();
+  }
+}
+
+void Engine::propagateActive(Object& o, bool parentActive) {
+  bool now = parentActive && o.activeSelf_;
+  if (now == o.activeInHierarchy_) return;
+  o.activeInHierarchy_ = now;
+  // Index loops: hooks may add components or children.
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (now) {
+      activate(c);
+    } else {
+      deactivate(c);
+    }
+  }
+  for (size_t i = 0; i < o.children_.size(); ++i) {
+    propagateActive(*o.children_[i], o.activeInHierarchy_);
+  }
+}
+
+void Engine::destroy(Object& object) {
+  if (object.destroyPending_) return;
+  object.destroyPending_ = true;
+  destroyQueue_.emplace_back(&object);
+}
+
+void Engine::destroy(Component& component) {
+  if (component.destroyPending_) return;
+  component.destroyPending_ = true;
+  destroyComponentQueue_.emplace_back(&component);
+}
+
+namespace {
+void collectSubtree(Object& o, std::vector<Object*>& out) {
+  out.push_back(&o);
+  for (size_t i = 0; i < o.childCount(); ++i) collectSubtree(*o.child(i), out);
+}
+}  // namespace
+
+void Engine::destroyNow(Object& o) {
+  std::vector<Object*> subtree;
+  collectSubtree(o, subtree);
+  for (Object* x : subtree) {
+    x->destroyPending_ = true;
+    for (auto& c : x->components_) c->destroyPending_ = true;
+  }
+  for (Object* x : subtree) {
+    for (size_t i = 0; i < x->components_.size(); ++i) {
+      Component& c = *x->components_[i];
+      sequences_.stopOwnedBy(&c);
+      if (c.live_) {
+        c.live_ = false;
+        c.onDisable();
+      }
+      if (c.awoken_) c.onDestroy();
+    }
+  }
+  // Hooks may have added children or components; none may outlive this.
+  subtree.clear();
+  collectSubtree(o, subtree);
+  for (Object* x : subtree) {
+    for (auto& c : x->components_) {
+      sequences_.stopOwnedBy(c.get());
+      components_[c->engineIndex_] = nullptr;
+    }
+  }
+  componentsDirty_ = true;
+  auto& list = o.parent_ ? o.parent_->children_ : roots_;
+  auto it = std::find_if(list.begin(), list.end(), [&o](auto& p) { return p.get() == &o; });
+  if (it != list.end()) list.erase(it);  // frees the subtree
+}
+
+void Engine::destroyComponentNow(Component& c) {
+  sequences_.stopOwnedBy(&c);
+  if (c.live_) {
+    c.live_ = false;
+    c.onDisable();
+  }
+  if (c.awoken_) c.onDestroy();
+  sequences_.stopOwnedBy(&c);
+  components_[c.engineIndex_] = nullptr;
+  componentsDirty_ = true;
+  auto& list = c.object_->components_;
+  auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
+  if (it != list.end()) list.erase(it);
+}
+
+void Engine::processDestroys() {
+  while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
+    std::vector<Ref<Component>> comps;
+    comps.swap(destroyComponentQueue_);
+    for (auto& ref : comps) {
+      if (Component* c = ref.get()) destroyComponentNow(*c);
+    }
+    std::vector<Ref<Object>> objs;
+    objs.swap(destroyQueue_);
+    for (auto& ref : objs) {
+      if (Object* o = ref.get()) destroyNow(*o);
+    }
+  }
+  if (componentsDirty_) {
+    std::erase(components_, nullptr);
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->engineIndex_ = i;
+    componentsDirty_ = false;
+  }
+}
+
+void Engine::clearScene() {
+  std::vector<Object*> doomed;
+  for (auto& r : roots_) {
+    if (!r->persistent_) doomed.push_back(r.get());
+  }
+  for (Object* o : doomed) destroyNow(*o);
+  if (componentsDirty_) {
+    std::erase(components_, nullptr);
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->engineIndex_ = i;
+    componentsDirty_ = false;
+  }
+  for (EngineSystem* s : systems_) s->onSceneCleared();
+}
+
+void Engine::forEach(const std::function<bool(Object&)>& fn) const {
+  // Depth-first, in hierarchy order, without recursion.
+  std::vector<Object*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (!fn(*o)) return;
+    for (size_t i = o->children_.size(); i-- > 0;) stack.push_back(o->children_[i].get());
+  }
+}
+
+Object* Engine::findWithTag(std::string_view tag) const {
+  Object* found = nullptr;
+  forEach([&](Object& o) {
+    if (o.activeInHierarchy_ && o.tag_ == tag) {
+      found = &o;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
+  std::vector<Object*> out;
+  forEach([&](Object& o) {
+    if (o.activeInHierarchy_ && o.tag_ == tag) out.push_back(&o);
+    return true;
+  });
+  return out;
+}
+
+Object* Engine::findPath(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  for (auto& r : roots_) {
+    if (r->name_ != head) continue;
+    if (Object* o = rest.empty() ? r.get() : r->find(rest)) return o;
+  }
+  return nullptr;
+}
+
+Object* Engine::findActiveByName(std::string_view name) const {
+  Object* found = nullptr;
+  forEach([&](Object& o) {
+    if (o.activeInHierarchy_ && o.name_ == name) {
+      found = &o;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+Object* Engine::findAnyByName(std::string_view name) const {
+  Object* found = nullptr;
+  forEach([&](Object& o) {
+    if (o.name_ == name) {
+      found = &o;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+void Engine::registerPrefab(std::string name, PrefabBuilder builder) {
+  prefabs_[std::move(name)] = std::move(builder);
+}
+
+bool Engine::hasPrefab(std::string_view name) const { return prefabs_.find(name) != prefabs_.end(); }
+
+Object* Engine::spawn(std::string_view name, const glm::vec3& position, const glm::quat& rotation,
+                      Object* parent) {
+  auto it = prefabs_.find(name);
+  if (it == prefabs_.end()) {
+    log::error("Prefab \"" + std::string(name) + "\" is not registered");
+    return nullptr;
+  }
+  beginBuild();
+  Object& root = create(std::string(name), parent);
+  it->second(root);
+  root.setPosition(position);
+  root.setRotation(rotation);
+  endBuild();
+  return &root;
+}
+
+void Engine::addSystem(EngineSystem* system) {
+  if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+}
+
+void Engine::removeSystem(EngineSystem* system) { std::erase(systems_, system); }
+
+void Engine::sendTriggerEnter(Object& receiver, Object& other) {
+  // As on the phone engine, trigger messages reach every created component of
+  // an active object, enabled or not.
+  if (!receiver.activeInHierarchy_) return;
+  for (size_t i = 0; i < receiver.components_.size(); ++i) {
+    Component& c = *receiver.components_[i];
+    if (c.awoken_ && !c.destroyPending_) c.onTriggerEnter(other);
+  }
+}
+
+void Engine::sendTriggerStay(Object& receiver, Object& other) {
+  if (!receiver.activeInHierarchy_) return;
+  for (size_t i = 0; i < receiver.components_.size(); ++i) {
+    Component& c = *receiver.components_[i];
+    if (c.awoken_ && !c.destroyPending_) c.onTriggerStay(other);
+  }
+}
+
+void Engine::sendTriggerExit(Object& receiver, Object& other) {
+  if (!receiver.activeInHierarchy_) return;
+  for (size_t i = 0; i < receiver.components_.size(); ++i) {
+    Component& c = *receiver.components_[i];
+    if (c.awoken_ && !c.destroyPending_) c.onTriggerExit(other);
+  }
+}
+
+void Engine::runStarts() {
+  std::vector<Ref<Component>> batch;
+  batch.swap(pendingStart_);
+  for (auto& ref : batch) {
+    Component* c = ref.get();
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->live_ && !c->started_ && !c->destroyPending_) {
+      c->started_ = true;
+      c->start();
+    }
+  }
+}
+
+// The frame, in this order:
+//  1. input events queued since the last frame are applied; the clock starts
+//     the frame (real time clamped to 1/3 s, game time = real x scale); UI
+//     pointer events are dispatched (systems' onInput)
+//  2. scene switch, when a load is ready and allowed: the old scene is gone
+//     before the new one is built
+//  3. first-frame calls of components that became active since last frame
+//  4. fixed steps: each component's fixedUpdate, then one physics step with
+//     its trigger notifications (systems' onFixedStep)
+//  5. each component's update
+//  6. timed sequences resume; tweens and clips advance (systems' onAnimate)
+//  7. each component's lateUpdate
+//  8. render; deferred destroys; end of frame (the store's commit)
+void Engine::frame(double realDelta) {
+  input_.beginFrame();
+  const int fixedSteps = clock_.beginFrame(realDelta);
+  platform_.advanceToast(clock_.unscaledDeltaTime());
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onInput();
+
+  scenes_.advance(clock_.unscaledDeltaTime());
+
+  runStarts();
+
+  for (int s = 0; s < fixedSteps; ++s) {
+    clock_.beginFixedStep();
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->live_ && c->started_) c->fixedUpdate();
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onFixedStep(clock_.fixedDeltaTime());
+    clock_.endFixedStep();
+  }
+
+  {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->live_ && c->started_) c->update();
+    }
+  }
+
+  sequences_.tick();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onAnimate();
+
+  {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->live_ && c->started_) c->lateUpdate();
+    }
+  }
+
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onRender();
+  processDestroys();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onEndFrame();
+}
+
+}  // namespace sl

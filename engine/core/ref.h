@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace sl {
+
+class RefTarget;
+
+namespace detail {
+struct RefSlot {
+  RefTarget* target = nullptr;
+  uint32_t generation = 1;
+};
+// Process-wide table: everything runs on the main thread.
+std::vector<RefSlot>& refSlots();
+}  // namespace detail
+
+// Base of everything a Ref can point at. Each target takes a slot; when it is
+// freed the slot's generation moves on, so every Ref to it reads empty.
+class RefTarget {
+ public:
+  RefTarget();
+  virtual ~RefTarget();
+  RefTarget(const RefTarget&) = delete;
+  RefTarget& operator=(const RefTarget&) = delete;
+
+  uint32_t refSlot() const { return slot_; }
+  uint32_t refGeneration() const { return generation_; }
+
+ private:
+  uint32_t slot_;
+  uint32_t generation_;
+};
+
+// Generational weak reference. Never dangles: after the target is freed,
+// get() returns nullptr.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(T* target) {  // NOLINT: implicit by design, like a pointer
+    if (target) {
+      const RefTarget* base = target;
+      slot_ = base->refSlot();
+      generation_ = base->refGeneration();
+    }
+  }
+
+  T* get() const {
+    if (generation_ == 0) return nullptr;
+    const auto& slot = detail::refSlots()[slot_];
+    if (slot.generation != generation_ || !slot.target) return nullptr;
+    return static_cast<T*>(slot.target);
+  }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  void reset() { generation_ = 0; }
+
+  friend bool operator==(const Ref& a, const Ref& b) {
+    return a.slot_ == b.slot_ && a.generation_ == b.generation_;
+  }
+
+ private:
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;
+};
+
+}  // namespace sl

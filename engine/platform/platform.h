@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sl {
+
+// The phone platform's basic services, on a desktop.
+class Platform {
+ public:
+  // Network reachability: a setting; by default reachable when any
+  // non-loopback interface is up.
+  bool reachable() const;
+  void setReachable(std::optional<bool> value) { reachable_ = value; }
+
+  // The short on-screen notice.
+  struct Toast {
+    std::string text;
+    double remaining = 0.0;
+  };
+  static constexpr double kShortToastSeconds = 2.0;
+  void showToast(std::string text, double seconds = kShortToastSeconds);
+  const std::optional<Toast>& toast() const { return toast_; }
+  void advanceToast(double realDelta);
+
+  // Opens a URL in the system browser, without a shell. When opening is off
+  // (headless runs, tests) the URL is only logged and remembered.
+  bool openUrl(const std::string& url);
+  void setOpenUrls(bool open) { openUrls_ = open; }
+  const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+
+  const std::string& appId() const { return appId_; }
+  void setAppId(std::string id) { appId_ = std::move(id); }
+
+  void quit();
+  bool quitRequested() const { return quit_; }
+
+  // The persistent data folder; created on first use.
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  bool setDataDir(const std::filesystem::path& dir);
+  static std::filesystem::path defaultDataDir();
+
+ private:
+  std::optional<bool> reachable_;
+  std::optional<Toast> toast_;
+  bool openUrls_ = false;
+  std::vector<std::string> openedUrls_;
+  std::string appId_ = "com.stuntline.game";
+  bool quit_ = false;
+  std::filesystem::path dataDir_;
+};
+
+}  // namespace sl
