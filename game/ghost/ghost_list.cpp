@@ -1,0 +1,311 @@
+#include "game/ghost/ghost_list.h"
+
+#include <array>
+#include <string>
+
+#include "engine/serial/nrbf_writer.h"
+
+namespace game {
+namespace {
+
+using sl::nrbf::BinaryType;
+using sl::nrbf::ClassLayout;
+using sl::nrbf::Graph;
+using sl::nrbf::ObjectKind;
+using sl::nrbf::PrimitiveType;
+using sl::nrbf::ReadError;
+using sl::nrbf::TypeInfo;
+using sl::nrbf::Value;
+
+constexpr std::string_view kListPrefix = "System.Collections.Generic.List`1[[";
+
+template <class Shot>
+struct Names;
+
+template <>
+struct Names<GhostShot> {
+  static constexpr std::string_view shot = "GhostShot", vector = "WB_Vector3", quaternion = "WB_Quaternion";
+  static constexpr std::string_view time = "timeMark", pos = "_posMark", rot = "_rotMark";
+  static constexpr bool hasType = true;
+  using Vector = WB_Vector3;
+  using Quaternion = WB_Quaternion;
+  static float& timeOf(GhostShot& s) { return s.timeMark; }
+  static float timeOf(const GhostShot& s) { return s.timeMark; }
+  static const std::optional<WB_Vector3>& posOf(const GhostShot& s) { return s._posMark; }
+  static const std::optional<WB_Quaternion>& rotOf(const GhostShot& s) { return s._rotMark; }
+  static std::optional<WB_Vector3>& posOf(GhostShot& s) { return s._posMark; }
+  static std::optional<WB_Quaternion>& rotOf(GhostShot& s) { return s._rotMark; }
+};
+
+template <>
+struct Names<GhostShot1> {
+  static constexpr std::string_view shot = "GhostShot1", vector = "WB1_Vector3", quaternion = "WB1_Quaternion";
+  static constexpr std::string_view time = "timeMark1", pos = "_posMark1", rot = "_rotMark1";
+  static constexpr bool hasType = false;
+  using Vector = WB1_Vector3;
+  using Quaternion = WB1_Quaternion;
+  static float& timeOf(GhostShot1& s) { return s.timeMark1; }
+  static float timeOf(const GhostShot1& s) { return s.timeMark1; }
+  static const std::optional<WB1_Vector3>& posOf(const GhostShot1& s) { return s._posMark1; }
+  static const std::optional<WB1_Quaternion>& rotOf(const GhostShot1& s) { return s._rotMark1; }
+  static std::optional<WB1_Vector3>& posOf(GhostShot1& s) { return s._posMark1; }
+  static std::optional<WB1_Quaternion>& rotOf(GhostShot1& s) { return s._rotMark1; }
+};
+
+ClassLayout layout(std::string_view name, uint32_t library,
+                   std::initializer_list<std::pair<std::string_view, TypeInfo>> members) {
+  ClassLayout l;
+  l.name = name;
+  l.library = library;
+  for (const auto& [member, type] : members) {
+    l.memberNames.emplace_back(member);
+    l.memberTypes.push_back(type);
+  }
+  return l;
+}
+
+const TypeInfo kSingle = TypeInfo::ofPrimitive(PrimitiveType::Single);
+const TypeInfo kInt32 = TypeInfo::ofPrimitive(PrimitiveType::Int32);
+
+std::string listName(std::string_view shot) {
+  return std::string(kListPrefix) + std::string(shot) + ", " + std::string(kGhostLibrary) + "]]";
+}
+
+template <class Shot>
+void writeList(std::span<const Shot> shots, std::vector<uint8_t>& out) {
+  using N = Names<Shot>;
+  const size_t n = shots.size();
+  Graph g;
+  g.reserve(2 + 3 * n + (N::hasType ? n : 0), 3 + n + 12 * n);
+  const uint32_t lib = g.addLibrary(std::string(kGhostLibrary));
+  const uint32_t listLayout = g.addLayout(layout(listName(N::shot), sl::nrbf::kNone,
+      {{"_items", TypeInfo::ofClass(std::string(N::shot) + "[]", lib)}, {"_size", kInt32}, {"_version", kInt32}}));
+  const uint32_t shotLayout = N::hasType
+      ? g.addLayout(layout(N::shot, lib, {{N::time, kSingle}, {"Type", TypeInfo::ofString()},
+            {N::pos, TypeInfo::ofClass(std::string(N::vector), lib)},
+            {N::rot, TypeInfo::ofClass(std::string(N::quaternion), lib)}}))
+      : g.addLayout(layout(N::shot, lib, {{N::time, kSingle},
+            {N::pos, TypeInfo::ofClass(std::string(N::vector), lib)},
+            {N::rot, TypeInfo::ofClass(std::string(N::quaternion), lib)}}));
+  const uint32_t vectorLayout = g.addLayout(layout(N::vector, lib, {{"x", kSingle}, {"y", kSingle}, {"z", kSingle}}));
+  const uint32_t quaternionLayout = g.addLayout(
+      layout(N::quaternion, lib, {{"w", kSingle}, {"x", kSingle}, {"y", kSingle}, {"z", kSingle}}));
+  const uint32_t itemsType = g.addArrayType(TypeInfo::ofClass(std::string(N::shot), lib));
+
+  const uint32_t list = g.addClass(listLayout);
+  const uint32_t items = g.addArray(itemsType, static_cast<uint32_t>(n));
+  {
+    auto v = g.valuesOf(list);
+    v[0] = Value::object(items);
+    v[1] = Value::int32(static_cast<int32_t>(n));
+    v[2] = Value::int32(0);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const Shot& s = shots[i];
+    const uint32_t shot = g.addClass(shotLayout);
+    g.values[g.objects[items].first + i] = Value::object(shot);
+    Value type = Value::null(), pos = Value::null(), rot = Value::null();
+    if constexpr (N::hasType) {
+      if (s.Type) type = Value::object(g.addString(*s.Type));
+    }
+    if (const auto& p = N::posOf(s)) {
+      uint32_t o = g.addClass(vectorLayout);
+      auto v = g.valuesOf(o);
+      v[0] = Value::single(p->x);
+      v[1] = Value::single(p->y);
+      v[2] = Value::single(p->z);
+      pos = Value::object(o);
+    }
+    if (const auto& r = N::rotOf(s)) {
+      uint32_t o = g.addClass(quaternionLayout);
+      auto v = g.valuesOf(o);
+      v[0] = Value::single(r->w);
+      v[1] = Value::single(r->x);
+      v[2] = Value::single(r->y);
+      v[3] = Value::single(r->z);
+      rot = Value::object(o);
+    }
+    Value* v = g.values.data() + g.objects[shot].first;
+    v[0] = Value::single(N::timeOf(s));
+    if constexpr (N::hasType) {
+      v[1] = type;
+      v[2] = pos;
+      v[3] = rot;
+    } else {
+      v[1] = pos;
+      v[2] = rot;
+    }
+  }
+  sl::nrbf::writeGraph(g, list, out);
+}
+
+// What a member must be: a primitive, a string, or a reference to a class
+// of that name (from any library).
+struct Expected {
+  std::string_view name;
+  BinaryType binary;
+  PrimitiveType primitive = PrimitiveType::None;
+  std::string_view className = {};
+};
+
+// Checks classes by name and members once per class record, and remembers
+// where each expected member sits.
+template <size_t K>
+class ClassMatch {
+ public:
+  ClassMatch(std::string_view name, std::array<Expected, K> members) : name_(name), members_(members) {}
+
+  // Member positions for objects of this layout, or nullptr when it is not the expected class.
+  const std::array<uint32_t, K>* of(const Graph& g, uint32_t layoutIndex) {
+    if (state_.size() < g.layouts.size()) {
+      state_.resize(g.layouts.size(), kUnchecked);
+      slots_.resize(g.layouts.size());
+    }
+    if (state_[layoutIndex] == kUnchecked) state_[layoutIndex] = check(g.layouts[layoutIndex], slots_[layoutIndex]);
+    return state_[layoutIndex] == kGood ? &slots_[layoutIndex] : nullptr;
+  }
+
+ private:
+  enum : uint8_t { kUnchecked, kGood, kBad };
+
+  uint8_t check(const ClassLayout& l, std::array<uint32_t, K>& slots) const {
+    if (l.name != name_ || l.memberNames.size() != K) return kBad;
+    for (size_t i = 0; i < K; ++i) {
+      int m = l.memberIndex(members_[i].name);
+      if (m < 0) return kBad;
+      const TypeInfo& t = l.memberTypes[m];
+      const Expected& e = members_[i];
+      if (t.binary != e.binary) return kBad;
+      if (e.binary == BinaryType::Primitive && t.primitive != e.primitive) return kBad;
+      if (e.binary == BinaryType::Class && t.className != e.className) return kBad;
+      slots[i] = static_cast<uint32_t>(m);
+    }
+    return kGood;
+  }
+
+  std::string_view name_;
+  std::array<Expected, K> members_;
+  std::vector<uint8_t> state_;
+  std::vector<std::array<uint32_t, K>> slots_;
+};
+
+Expected single(std::string_view name) { return {name, BinaryType::Primitive, PrimitiveType::Single}; }
+Expected ref(std::string_view name, std::string_view cls) {
+  return {name, BinaryType::Class, PrimitiveType::None, cls};
+}
+
+bool bad(ReadError& error, uint32_t offset, std::string reason) {
+  error = {offset, std::move(reason)};
+  return false;
+}
+
+template <class Shot>
+bool readList(std::span<const uint8_t> bytes, std::vector<Shot>& out, ReadError& error) {
+  using N = Names<Shot>;
+  auto result = sl::nrbf::readGraph(bytes);
+  if (!result.ok) {
+    error = std::move(result.error);
+    return false;
+  }
+  const Graph& g = result.graph;
+  const auto& root = g.objects[g.root];
+  const std::string prefix = std::string(kListPrefix) + std::string(N::shot) + ",";
+  if (root.kind != ObjectKind::Class) return bad(error, root.offset, "root is not a list");
+  const std::string& rootName = g.layouts[root.type].name;
+  if (!rootName.starts_with(prefix) || !rootName.ends_with("]]")) {
+    return bad(error, root.offset, "root is " + rootName + ", not a list of " + std::string(N::shot));
+  }
+  const std::string itemsName = std::string(N::shot) + "[]";
+  ClassMatch<3> listMatch(rootName, {{ref("_items", itemsName),
+                                      {"_size", BinaryType::Primitive, PrimitiveType::Int32},
+                                      {"_version", BinaryType::Primitive, PrimitiveType::Int32}}});
+  const auto* ls = listMatch.of(g, root.type);
+  if (!ls) return bad(error, root.offset, "list members are not _items, _size, _version");
+  auto lv = g.valuesOf(g.root);
+  const Value& itemsValue = lv[(*ls)[0]];
+  if (!itemsValue.isObject() || g.objects[itemsValue.objectIndex()].kind != ObjectKind::Array) {
+    return bad(error, root.offset, "_items is not an array");
+  }
+  const uint32_t items = itemsValue.objectIndex();
+  const auto& arr = g.objects[items];
+  const TypeInfo& element = g.arrayTypes[arr.type];
+  if (element.binary != BinaryType::Class || element.className != N::shot) {
+    return bad(error, arr.offset, "_items is not an array of " + std::string(N::shot));
+  }
+  const int32_t size = lv[(*ls)[1]].asInt32();
+  if (size < 0 || static_cast<uint32_t>(size) > arr.count) {
+    return bad(error, root.offset, "_size " + std::to_string(size) + " beyond the array of " + std::to_string(arr.count));
+  }
+
+  ClassMatch<N::hasType ? 4 : 3> shotMatch = [] {
+    if constexpr (N::hasType) {
+      return ClassMatch<4>(N::shot, {{single(N::time), {"Type", BinaryType::String},
+                                      ref(N::pos, N::vector), ref(N::rot, N::quaternion)}});
+    } else {
+      return ClassMatch<3>(N::shot, {{single(N::time), ref(N::pos, N::vector), ref(N::rot, N::quaternion)}});
+    }
+  }();
+  ClassMatch<3> vectorMatch(N::vector, {{single("x"), single("y"), single("z")}});
+  ClassMatch<4> quaternionMatch(N::quaternion, {{single("w"), single("x"), single("y"), single("z")}});
+
+  out.clear();
+  out.reserve(static_cast<size_t>(size));
+  auto elements = g.valuesOf(items);
+  for (int32_t i = 0; i < size; ++i) {
+    const Value& e = elements[i];
+    if (!e.isObject()) return bad(error, arr.offset, "frame " + std::to_string(i) + " is null");
+    const uint32_t so = e.objectIndex();
+    const auto& shotObject = g.objects[so];
+    const auto* slots = shotObject.kind == ObjectKind::Class ? shotMatch.of(g, shotObject.type) : nullptr;
+    if (!slots) return bad(error, shotObject.offset, "frame " + std::to_string(i) + " is not a " + std::string(N::shot));
+    auto sv = g.valuesOf(so);
+    Shot& s = out.emplace_back();
+    N::timeOf(s) = sv[(*slots)[0]].asSingle();
+    size_t k = 1;
+    if constexpr (N::hasType) {
+      const Value& t = sv[(*slots)[k++]];
+      if (t.isObject()) {
+        if (g.objects[t.objectIndex()].kind != ObjectKind::String) {
+          return bad(error, shotObject.offset, "Type of frame " + std::to_string(i) + " is not a string");
+        }
+        s.Type = std::string(g.stringOf(t.objectIndex()));
+      }
+    }
+    const Value& p = sv[(*slots)[k++]];
+    if (p.isObject()) {
+      const auto& po = g.objects[p.objectIndex()];
+      const auto* vs = po.kind == ObjectKind::Class ? vectorMatch.of(g, po.type) : nullptr;
+      if (!vs) return bad(error, po.offset, "position of frame " + std::to_string(i) + " is not a " + std::string(N::vector));
+      auto v = g.valuesOf(p.objectIndex());
+      N::posOf(s).emplace(v[(*vs)[0]].asSingle(), v[(*vs)[1]].asSingle(), v[(*vs)[2]].asSingle());
+    }
+    const Value& r = sv[(*slots)[k]];
+    if (r.isObject()) {
+      const auto& ro = g.objects[r.objectIndex()];
+      const auto* qs = ro.kind == ObjectKind::Class ? quaternionMatch.of(g, ro.type) : nullptr;
+      if (!qs) return bad(error, ro.offset, "rotation of frame " + std::to_string(i) + " is not a " + std::string(N::quaternion));
+      auto v = g.valuesOf(r.objectIndex());
+      N::rotOf(s).emplace(v[(*qs)[0]].asSingle(), v[(*qs)[1]].asSingle(), v[(*qs)[2]].asSingle(),
+                          v[(*qs)[3]].asSingle());
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void writeGhostList(std::span<const GhostShot> shots, std::vector<uint8_t>& out) { writeList(shots, out); }
+void writeGhostList(std::span<const GhostShot1> shots, std::vector<uint8_t>& out) { writeList(shots, out); }
+
+bool readGhostList(std::span<const uint8_t> bytes, std::vector<GhostShot>& out, ReadError& error) {
+  if (readList(bytes, out, error)) return true;
+  out.clear();
+  return false;
+}
+bool readGhostList(std::span<const uint8_t> bytes, std::vector<GhostShot1>& out, ReadError& error) {
+  if (readList(bytes, out, error)) return true;
+  out.clear();
+  return false;
+}
+
+}  // namespace game

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/serial/nrbf_reader.h"
+#include "game/ghost/ghost_shot.h"
+#include "game/ghost/ghost_shot1.h"
+
+namespace game {
+
+// The code library our files name for the record classes. Kept stable:
+// files carry it, and readers elsewhere bind by it.
+inline constexpr std::string_view kGhostLibrary =
+    "Stuntline.Game, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
+
+// A list of frames as the platform's generic list: `_items` with exactly one
+// entry per frame, `_size`, `_version` 0. Replaces `out`'s contents.
+void writeGhostList(std::span<const GhostShot> shots, std::vector<uint8_t>& out);
+void writeGhostList(std::span<const GhostShot1> shots, std::vector<uint8_t>& out);
+
+// Reads a list written by us or by any other writer of the format: any
+// library name, `_items` longer than `_size`, ids in any order. False (with
+// the offset and reason) when the bytes are not a list of that record class.
+bool readGhostList(std::span<const uint8_t> bytes, std::vector<GhostShot>& out, sl::nrbf::ReadError& error);
+bool readGhostList(std::span<const uint8_t> bytes, std::vector<GhostShot1>& out, sl::nrbf::ReadError& error);
+
+}  // namespace game
