@@ -1,0 +1,128 @@
+#include "app/cli.h"
+
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <iostream>
+
+#include "app/game_host.h"
+#include "app/script_runner.h"
+#include "engine/core/log.h"
+#include "engine/render/window.h"
+
+namespace app {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+void onSignal(int) { g_interrupted = 1; }
+
+bool number(const std::string& s, double& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: stuntline [--headless] [--data-dir DIR] [--scene NAME] [--frames N]\n"
+         "                 [--fixed-dt SECONDS] [--script FILE] [--autopilot] [--fullscreen]\n";
+}
+
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      out.headless = true;
+    } else if (a == "--autopilot") {
+      out.autopilot = true;
+    } else if (a == "--fullscreen") {
+      out.fullscreen = true;
+    } else if (a == "--help" || a == "-h") {
+      out.help = true;
+    } else if (a == "--data-dir") {
+      if (!value(out.dataDir)) return false;
+    } else if (a == "--scene") {
+      if (!value(out.scene)) return false;
+    } else if (a == "--script") {
+      if (!value(out.script)) return false;
+    } else if (a == "--frames") {
+      double n = 0;
+      if (!value(v)) return false;
+      if (!number(v, n) || n < 0 || n != std::floor(n)) {
+        error = "--frames needs a whole number";
+        return false;
+      }
+      out.frames = static_cast<long>(n);
+    } else if (a == "--fixed-dt") {
+      if (!value(v)) return false;
+      if (!number(v, out.fixedDt) || out.fixedDt <= 0 || out.fixedDt > 1) {
+        error = "--fixed-dt needs seconds between 0 and 1";
+        return false;
+      }
+    } else {
+      error = "unknown argument " + a;
+      return false;
+    }
+  }
+  return true;
+}
+
+int run(const CommandLine& cl) {
+  if (cl.help) {
+    std::cout << usage();
+    return 0;
+  }
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  GameHost::Options ho;
+  ho.headless = cl.headless;
+  ho.dataDir = cl.dataDir;
+  ho.startScene = cl.scene;
+  ho.fixedFrameDt = cl.fixedDt;
+  GameHost host(ho);
+  if (cl.autopilot) sl::log::warning("The autopilot is not available yet; driving stays manual");
+
+  if (cl.headless) {
+    if (!host.ensureStarted()) return 2;
+    if (!cl.script.empty()) {
+      ScriptRunner runner(host, std::cout);
+      if (!runner.runFile(cl.script)) {
+        std::cerr << runner.error() << "\n";
+        return 1;
+      }
+    }
+    for (long i = 0; (cl.frames < 0 ? cl.script.empty() : i < cl.frames) && !g_interrupted &&
+                     !host.engine().platform().quitRequested();
+         ++i) {
+      host.step();
+    }
+    return 0;
+  }
+
+  sl::Window::Options wo;
+  wo.fullscreen = cl.fullscreen;
+  auto window = sl::Window::open(host.engine(), wo);
+  if (!window) return 2;
+  if (!host.ensureStarted()) return 2;
+  double dt = cl.fixedDt;
+  long frames = 0;
+  while (!g_interrupted && window->pollEvents() && (cl.frames < 0 || frames < cl.frames)) {
+    window->clear();
+    host.step(dt);
+    dt = window->present();
+    ++frames;
+  }
+  return 0;
+}
+
+}  // namespace app

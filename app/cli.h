@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct CommandLine {
+  bool headless = false;
+  std::string dataDir;
+  std::string scene;
+  long frames = -1;  // -1: until quit
+  double fixedDt = 1.0 / 60.0;
+  std::string script;
+  bool autopilot = false;
+  bool fullscreen = false;
+  bool help = false;
+};
+
+// Parses argv; on a bad argument returns false with a message in `error`.
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
+std::string usage();
+
+// Runs the game as the command line says; returns the process exit code.
+int run(const CommandLine& cl);
+
+}  // namespace app

@@ -1,0 +1,56 @@
+#include "app/game_host.h"
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "game/game.h"
+
+namespace app {
+
+GameHost::GameHost(Options options) : options_(std::move(options)) {
+  std::filesystem::path dir = options_.dataDir.empty() ? sl::Platform::defaultDataDir() : options_.dataDir;
+  sl::Engine::Options eo;
+  eo.headless = options_.headless;
+  eo.dataDir = dir.string();
+  engine_ = std::make_unique<sl::Engine>(eo);
+  if (options_.logToFile && !engine_->platform().dataDir().empty()) {
+    sl::log::setFile((engine_->platform().dataDir() / "stuntline.log").string());
+  }
+  game::registerGame(*engine_);
+}
+
+GameHost::~GameHost() {
+  engine_.reset();
+  if (options_.logToFile) sl::log::setFile("");
+}
+
+bool GameHost::ensureStarted() {
+  if (started_) return true;
+  if (startFailed_) return false;
+  const std::string scene = options_.startScene.empty() ? game::kStartScene : options_.startScene;
+  if (!engine_->scenes().switchNow(scene)) {
+    startFailed_ = true;
+    return false;
+  }
+  started_ = true;
+  return true;
+}
+
+void GameHost::step() { step(options_.fixedFrameDt); }
+
+void GameHost::step(double realDelta) {
+  ensureStarted();
+  engine_->frame(realDelta);
+}
+
+void GameHost::stepFrames(int frames) {
+  for (int i = 0; i < frames; ++i) step();
+}
+
+void GameHost::stepSeconds(double seconds) {
+  const double dt = options_.fixedFrameDt;
+  const int frames = static_cast<int>(std::ceil(seconds / dt - 1e-9));
+  stepFrames(frames);
+}
+
+}  // namespace app

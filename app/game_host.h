@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.h"
+
+namespace app {
+
+// Boots the engine with every platform system the game needs, registers the
+// game and its persistent services, and starts the first scene on demand.
+// The binary, the script runner and the test harness all go through here.
+class GameHost {
+ public:
+  struct Options {
+    bool headless = true;
+    std::filesystem::path dataDir;  // empty: the platform default
+    std::string startScene;         // empty: the game's own start scene
+    double fixedFrameDt = 1.0 / 60.0;
+    bool logToFile = true;
+  };
+
+  explicit GameHost(Options options);
+  ~GameHost();
+  GameHost(const GameHost&) = delete;
+  GameHost& operator=(const GameHost&) = delete;
+
+  sl::Engine& engine() { return *engine_; }
+  const Options& options() const { return options_; }
+
+  // Builds the start scene if it is not built yet. False when it is unknown.
+  bool ensureStarted();
+  bool started() const { return started_; }
+
+  // One frame of the fixed headless clock (or the given real time).
+  void step();
+  void step(double realDelta);
+  void stepFrames(int frames);
+  // Advances frames until `seconds` of real time have passed.
+  void stepSeconds(double seconds);
+
+ private:
+  Options options_;
+  std::unique_ptr<sl::Engine> engine_;
+  bool started_ = false;
+  bool startFailed_ = false;
+};
+
+}  // namespace app

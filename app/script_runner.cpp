@@ -1,0 +1,280 @@
+#include "app/script_runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace app {
+namespace {
+
+bool parseDouble(const std::string& s, double& out) {
+  const char* end = s.data() + s.size();
+  auto r = std::from_chars(s.data(), end, out);
+  return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
+}
+
+bool parseInt(const std::string& s, int& out) {
+  const char* end = s.data() + s.size();
+  auto r = std::from_chars(s.data(), end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+std::string need(const ScriptRunner::Args& a, size_t n, const char* usage) {
+  return a.size() == n ? std::string() : std::string("usage: ") + usage;
+}
+
+}  // namespace
+
+struct BuiltinCommands {
+  static void install(ScriptRunner& r);
+};
+
+ScriptRunner::ScriptRunner(GameHost& host, std::ostream& out) : host_(host), out_(out) {
+  logs_ = std::make_unique<sl::LogCapture>();
+  BuiltinCommands::install(*this);
+}
+
+void ScriptRunner::addCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
+
+bool ScriptRunner::tokenize(const std::string& line, Args& out, std::string& error) {
+  out.clear();
+  std::string cur;
+  bool inWord = false, inQuote = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (inQuote) {
+      if (c == '\\' && i + 1 < line.size()) {
+        char n = line[++i];
+        cur += n == 'n' ? '\n' : n == 't' ? '\t' : n;
+      } else if (c == '"') {
+        inQuote = false;
+      } else {
+        cur += c;
+      }
+      continue;
+    }
+    if (c == '#') break;
+    if (c == '"') {
+      inQuote = true;
+      inWord = true;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      if (inWord) out.push_back(cur);
+      cur.clear();
+      inWord = false;
+    } else {
+      cur += c;
+      inWord = true;
+    }
+  }
+  if (inQuote) {
+    error = "unterminated quote";
+    return false;
+  }
+  if (inWord) out.push_back(cur);
+  return true;
+}
+
+bool ScriptRunner::runFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    error_ = "cannot open script " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return runText(ss.str(), path);
+}
+
+bool ScriptRunner::runText(const std::string& text, const std::string& source) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    Args args;
+    std::string err;
+    if (!tokenize(line, args, err)) {
+      error_ = source + ":" + std::to_string(number) + ": " + err + ": " + line;
+      return false;
+    }
+    if (args.empty()) continue;
+    err = runCommand(args);
+    if (!err.empty()) {
+      error_ = source + ":" + std::to_string(number) + ": " + err + ": " + line;
+      return false;
+    }
+    if (host_.engine().platform().quitRequested()) break;
+  }
+  return true;
+}
+
+std::string ScriptRunner::runCommand(const Args& args) {
+  auto it = commands_.find(args[0]);
+  if (it == commands_.end()) return "unknown command \"" + args[0] + "\"";
+  return it->second(*this, args);
+}
+
+sl::Object* ScriptRunner::resolve(const std::string& name, std::string& why) const {
+  sl::Engine& e = const_cast<GameHost&>(host_).engine();
+  sl::Object* o = name.find('/') != std::string::npos ? e.findPath(name) : e.findActiveByName(name);
+  if (o) return o;
+  if (name.find('/') == std::string::npos && e.findAnyByName(name)) {
+    why = "no active object named \"" + name + "\" (only hidden ones)";
+  } else {
+    why = "no object \"" + name + "\"";
+  }
+  return nullptr;
+}
+
+std::string ScriptRunner::jsonString(const std::string& s) { return nlohmann::json(s).dump(); }
+
+std::string ScriptRunner::jsonFloat(float f) {
+  if (!std::isfinite(f)) return "null";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string(buf, r.ptr);  // shortest form that reads back exactly
+}
+
+void ScriptRunner::dump(const std::string& kind, const std::string& name, const std::string& jsonValue) {
+  out_ << "{\"kind\":" << jsonString(kind);
+  if (!name.empty()) out_ << ",\"name\":" << jsonString(name);
+  out_ << ",\"value\":" << jsonValue << "}\n";
+  out_.flush();
+}
+
+void BuiltinCommands::install(ScriptRunner& r) {
+  r.addCommand("frames", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    int n = 0;
+    if (a.size() != 2 || !parseInt(a[1], n) || n < 0) return "usage: frames N";
+    if (!s.host().ensureStarted()) return "the start scene could not be built";
+    s.advanced();
+    for (int i = 0; i < n && !s.host().engine().platform().quitRequested(); ++i) s.host().step();
+    return {};
+  });
+  r.addCommand("wait", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    double secs = 0;
+    if (a.size() != 2 || !parseDouble(a[1], secs) || secs < 0) return "usage: wait SECONDS";
+    if (!s.host().ensureStarted()) return "the start scene could not be built";
+    s.advanced();
+    s.host().stepSeconds(secs);
+    return {};
+  });
+  r.addCommand("key", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (auto e = need(a, 2, "key KEY"); !e.empty()) return e;
+    if (!s.host().ensureStarted()) return "the start scene could not be built";
+    s.advanced();
+    // Down lands in the first frame, up in the second.
+    s.host().engine().input().keyDown(a[1]);
+    s.host().engine().input().keyUp(a[1]);
+    s.host().stepFrames(2);
+    return {};
+  });
+  r.addCommand("tap", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    double x = 0, y = 0;
+    if (a.size() != 3 || !parseDouble(a[1], x) || !parseDouble(a[2], y)) return "usage: tap X Y";
+    if (!s.host().ensureStarted()) return "the start scene could not be built";
+    s.advanced();
+    glm::vec2 p(static_cast<float>(x), static_cast<float>(y));
+    s.host().engine().input().pointerDown(0, p);
+    s.host().engine().input().pointerUp(0, p);
+    s.host().stepFrames(2);
+    return {};
+  });
+  r.addCommand("drag", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    double v[5];
+    if (a.size() != 6) return "usage: drag X1 Y1 X2 Y2 SECONDS";
+    for (int i = 0; i < 5; ++i) {
+      if (!parseDouble(a[static_cast<size_t>(i) + 1], v[i])) return "usage: drag X1 Y1 X2 Y2 SECONDS";
+    }
+    if (!s.host().ensureStarted()) return "the start scene could not be built";
+    s.advanced();
+    glm::vec2 from(static_cast<float>(v[0]), static_cast<float>(v[1]));
+    glm::vec2 to(static_cast<float>(v[2]), static_cast<float>(v[3]));
+    const double dt = s.host().options().fixedFrameDt;
+    const int frames = std::max(1, static_cast<int>(std::ceil(v[4] / dt - 1e-9)));
+    sl::Input& in = s.host().engine().input();
+    in.pointerDown(0, from);
+    s.host().step();
+    for (int i = 1; i <= frames; ++i) {
+      in.pointerMove(0, glm::mix(from, to, static_cast<float>(i) / static_cast<float>(frames)));
+      s.host().step();
+    }
+    in.pointerUp(0, to);
+    s.host().step();
+    return {};
+  });
+  r.addCommand("until", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    double secs = 0;
+    if (a.size() != 4 || a[1] != "active" || !parseDouble(a[3], secs)) return "usage: until active NAME SECONDS";
+    if (!s.host().ensureStarted()) return "the start scene could not be built";
+    s.advanced();
+    const double dt = s.host().options().fixedFrameDt;
+    double waited = 0;
+    std::string why;
+    for (;;) {
+      sl::Object* o = s.resolve(a[2], why);
+      if (o && o->activeInHierarchy()) return {};
+      if (waited + 1e-9 >= secs) return "\"" + a[2] + "\" not active after " + a[3] + " s";
+      s.host().step();
+      waited += dt;
+    }
+  });
+  r.addCommand("dump", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (a.size() == 2 && a[1] == "scene") {
+      s.dump("scene", "", ScriptRunner::jsonString(s.host().engine().scenes().currentName()));
+      return {};
+    }
+    if (a.size() == 3 && a[1] == "active") {
+      std::string why;
+      sl::Object* o = s.resolve(a[2], why);
+      if (!o && why.rfind("no object", 0) == 0) return why;
+      s.dump("active", a[2], o && o->activeInHierarchy() ? "true" : "false");
+      return {};
+    }
+    return "usage: dump scene | dump active NAME | dump label NAME | dump pref KEY";
+  });
+  r.addCommand("expect", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (a.size() == 3 && a[1] == "scene") {
+      const std::string& cur = s.host().engine().scenes().currentName();
+      return cur == a[2] ? std::string() : "scene is \"" + cur + "\"";
+    }
+    if (a.size() == 4 && a[1] == "active") {
+      if (a[3] != "true" && a[3] != "false") return "usage: expect active NAME true|false";
+      std::string why;
+      sl::Object* o = s.resolve(a[2], why);
+      if (!o && why.rfind("no object", 0) == 0) return why;
+      bool active = o && o->activeInHierarchy();
+      return active == (a[3] == "true") ? std::string() : "\"" + a[2] + "\" is " + (active ? "active" : "not active");
+    }
+    if (a.size() == 3 && a[1] == "log") {
+      const auto& lines = s.logs_->lines();
+      for (size_t i = s.logMark_; i < lines.size(); ++i) {
+        if (lines[i].text.find(a[2]) != std::string::npos) {
+          s.logMark_ = i + 1;
+          return {};
+        }
+      }
+      return "no log line containing \"" + a[2] + "\"";
+    }
+    return "usage: expect scene NAME | expect active NAME true|false | expect label NAME TEXT | expect pref KEY VALUE | "
+           "expect log TEXT";
+  });
+  r.addCommand("platform", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (a.size() == 3 && a[1] == "reachable" && (a[2] == "on" || a[2] == "off")) {
+      s.host().engine().platform().setReachable(a[2] == "on");
+      return {};
+    }
+    return "usage: platform reachable on|off";
+  });
+  r.addCommand("screenshot", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (auto e = need(a, 2, "screenshot FILE"); !e.empty()) return e;
+    if (s.host().engine().headless()) return "screenshots need a window (run without --headless)";
+    return "screenshots are not available in this build";
+  });
+}
+
+}  // namespace app
