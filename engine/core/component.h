@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "engine/core/object.h"
@@ -40,9 +41,11 @@ class Component : public RefTarget {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void fixedUpdate() {}
-  virtual void lateUpdate() {}
+  // The base versions clear their bit the first time they run, so the frame
+  // stops visiting components that don't override them.
+  virtual void update() { hooks_ &= ~kHookUpdate; }
+  virtual void fixedUpdate() { hooks_ &= ~kHookFixed; }
+  virtual void lateUpdate() { hooks_ &= ~kHookLate; }
   virtual void onTriggerEnter(Object& /*other*/) {}
   virtual void onTriggerStay(Object& /*other*/) {}
   virtual void onTriggerExit(Object& /*other*/) {}
@@ -50,10 +53,12 @@ class Component : public RefTarget {
   virtual void onDestroy() {}
 
  private:
+  static constexpr uint8_t kHookUpdate = 1, kHookFixed = 2, kHookLate = 4;
   friend class Engine;
   friend class Object;
   friend class SequenceScheduler;
   Object* object_ = nullptr;
+  uint8_t hooks_ = kHookUpdate | kHookFixed | kHookLate;
   bool enabled_ = true;
   bool awoken_ = false;
   bool live_ = false;

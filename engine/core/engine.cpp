@@ -382,7 +382,7 @@ void Engine::frame(double realDelta) {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
-      if (c && c->live_ && c->started_) c->fixedUpdate();
+      if (c && (c->hooks_ & Component::kHookFixed) && c->live_ && c->started_) c->fixedUpdate();
     }
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onFixedStep(clock_.fixedDeltaTime());
     clock_.endFixedStep();
@@ -392,7 +392,7 @@ void Engine::frame(double realDelta) {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
-      if (c && c->live_ && c->started_) c->update();
+      if (c && (c->hooks_ & Component::kHookUpdate) && c->live_ && c->started_) c->update();
     }
   }
 
@@ -403,7 +403,7 @@ void Engine::frame(double realDelta) {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
-      if (c && c->live_ && c->started_) c->lateUpdate();
+      if (c && (c->hooks_ & Component::kHookLate) && c->live_ && c->started_) c->lateUpdate();
     }
   }
 

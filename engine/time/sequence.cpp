@@ -161,9 +161,15 @@ void SequenceScheduler::finish(SeqRunner* r) {
   if (r->root) r->root.destroy();
   r->root = nullptr;
   r->leaf = nullptr;
-  if (!ticking_) {
-    std::erase_if(runners_, [](const auto& p) { return p->finished && !p->running; });
-  }
+  ++finishedPending_;
+  if (!ticking_) compact();
+}
+
+void SequenceScheduler::compact() {
+  if (finishedPending_ == 0) return;
+  std::erase_if(runners_, [](const auto& p) { return p->finished && !p->running; });
+  finishedPending_ = 0;
+  for (auto& p : runners_) finishedPending_ += p->finished ? 1 : 0;
 }
 
 void SequenceScheduler::stop(SeqRunner* r) {
@@ -223,7 +229,7 @@ void SequenceScheduler::tick() {
     if (go) resume(r);
   }
   ticking_ = false;
-  std::erase_if(runners_, [](const auto& p) { return p->finished && !p->running; });
+  compact();
 }
 
 size_t SequenceScheduler::runningCount() const {

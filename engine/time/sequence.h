@@ -181,10 +181,12 @@ class SequenceScheduler {
   void resume(SeqRunner* r);
   void finish(SeqRunner* r);
   bool ready(const SeqRunner& r) const;
+  void compact();
 
   const Clock& clock_;
   std::vector<std::unique_ptr<SeqRunner>> runners_;
   bool ticking_ = false;
+  size_t finishedPending_ = 0;
 };
 
 }  // namespace sl

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/cli.h"
+#include "app/script_runner.h"
+#include "harness.h"
+
+namespace {
+
+TEST(ScriptTokenize, QuotesEscapesAndComments) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"frames 120   # advance", {"frames", "120"}},
+      {"expect label timeText \" 45 Sec\"", {"expect", "label", "timeText", " 45 Sec"}},
+      {"expect label a \"say \\\"hi\\\" # not a comment\"", {"expect", "label", "a", "say \"hi\" # not a comment"}},
+      {"expect label a \"\"", {"expect", "label", "a", ""}},
+      {"   ", {}},
+  };
+  for (const Case& c : cases) {
+    app::ScriptRunner::Args out;
+    std::string err;
+    ASSERT_TRUE(app::ScriptRunner::tokenize(c.line, out, err)) << c.line;
+    EXPECT_EQ(out, c.words) << c.line;
+  }
+  app::ScriptRunner::Args out;
+  std::string err;
+  EXPECT_FALSE(app::ScriptRunner::tokenize("dump label \"open", out, err));
+}
+
+TEST(ScriptFloats, ShortestExactForm) {
+  EXPECT_EQ(app::ScriptRunner::jsonFloat(0.5f), "0.5");
+  EXPECT_EQ(app::ScriptRunner::jsonFloat(47.6f), "47.6");
+  EXPECT_EQ(app::ScriptRunner::jsonFloat(3.0f), "3");
+}
+
+class Script : public GameHarness {
+ protected:
+  bool run(const std::string& text) {
+    runner_ = std::make_unique<app::ScriptRunner>(host(), out_);
+    return runner_->runText(text, "t");
+  }
+  app::GameHost& host() {
+    if (!host_) host_ = &bootWithoutScene();
+    return *host_;
+  }
+  std::string error() const { return runner_->error(); }
+  std::ostringstream out_;
+
+ private:
+  app::GameHost* host_ = nullptr;
+  std::unique_ptr<app::ScriptRunner> runner_;
+};
+
+TEST_F(Script, DumpsAreJsonLinesWithTheValueLast) {
+  ASSERT_TRUE(run("frames 2\ndump scene\ndump active SplashRoot\n")) << error();
+  EXPECT_EQ(out_.str(),
+            "{\"kind\":\"scene\",\"value\":\"Splash\"}\n"
+            "{\"kind\":\"active\",\"name\":\"SplashRoot\",\"value\":true}\n");
+}
+
+TEST_F(Script, FailuresNameTheLine) {
+  struct Case {
+    std::string script;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"frames 1\nfly away\n", "t:2: unknown command \"fly\""},
+      {"frames 1\nexpect scene Garage\n", "t:2: scene is \"Splash\""},
+      {"dump active Nothing/Here\n", "t:1: no object \"Nothing/Here\""},
+      {"frames x\n", "t:1: usage: frames N"},
+      {"until active Nowhere 0.1\n", "t:1: \"Nowhere\" not active after 0.1 s"},
+      {"expect log \"never said\"\n", "t:1: no log line containing \"never said\""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream ignored;
+    app::ScriptRunner r(host(), ignored);
+    EXPECT_FALSE(r.runText(c.script, "t")) << c.script;
+    EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
+  }
+}
+
+TEST_F(Script, KeysAndTouchesGoThroughTheInputLayer) {
+  struct KeyWatch : sl::Component {
+    int pressed = 0, touches = 0;
+    void update() override {
+      pressed += engine().input().keyPressed("Escape");
+      for (const auto& t : engine().input().touches()) touches += t.phase == sl::TouchPhase::Began;
+    }
+  };
+  app::GameHost& h = host();
+  ASSERT_TRUE(h.ensureStarted());
+  auto& w = h.engine().create("watch").add<KeyWatch>();
+  ASSERT_TRUE(run("key Escape\ntap 640 360\ndrag 10 10 200 10 0.25\n")) << error();
+  EXPECT_EQ(w.pressed, 1);
+  EXPECT_EQ(w.touches, 2);
+}
+
+TEST(CommandLine, ParsesAndRejects) {
+  app::CommandLine cl;
+  std::string err;
+  ASSERT_TRUE(app::parseCommandLine({"--headless", "--frames", "10", "--fixed-dt", "0.02", "--scene", "Garage"}, cl, err));
+  EXPECT_TRUE(cl.headless);
+  EXPECT_EQ(cl.frames, 10);
+  EXPECT_DOUBLE_EQ(cl.fixedDt, 0.02);
+  EXPECT_EQ(cl.scene, "Garage");
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--frames"}, {"--frames", "-3"}, {"--fixed-dt", "0"},
+                                       {"--warp"}}) {
+    app::CommandLine c;
+    EXPECT_FALSE(app::parseCommandLine(bad, c, err)) << bad[0];
+  }
+}
+
+}  // namespace
