@@ -32,15 +32,32 @@ void Input::beginFrame() {
     return nullptr;
   };
 
-  while (!queue_.empty()) {
-    Event& e = queue_.front();
-    Touch* t = (e.kind == Kind::Down || e.kind == Kind::Move || e.kind == Kind::Up) ? findTouch(e.id) : nullptr;
-    // A release of something pressed this frame waits for the next frame.
-    if (e.kind == Kind::Up && t && t->phase == TouchPhase::Began) break;
-    if (e.kind == Kind::KeyUp && pressed_.count(e.key)) break;
-    if (e.kind == Kind::KeyDown && released_.count(e.key)) break;
-    if (e.kind == Kind::Down && t && t->phase == TouchPhase::Ended) break;
-
+  // A release of something pressed this frame (or a press of something
+  // released this frame) waits for the next frame, with everything after it
+  // for that key or finger; other keys and fingers go on.
+  std::deque<Event> later;
+  std::set<std::string, std::less<>> blockedKeys;
+  std::set<int> blockedTouches;
+  for (Event& e : queue_) {
+    const bool isTouch = e.kind == Kind::Down || e.kind == Kind::Move || e.kind == Kind::Up;
+    if (isTouch ? blockedTouches.count(e.id) > 0 : blockedKeys.count(e.key) > 0) {
+      later.push_back(std::move(e));
+      continue;
+    }
+    Touch* t = isTouch ? findTouch(e.id) : nullptr;
+    const bool wait = (e.kind == Kind::Up && t && t->phase == TouchPhase::Began) ||
+                      (e.kind == Kind::Down && t && t->phase == TouchPhase::Ended) ||
+                      (e.kind == Kind::KeyUp && pressed_.count(e.key)) ||
+                      (e.kind == Kind::KeyDown && released_.count(e.key));
+    if (wait) {
+      if (isTouch) {
+        blockedTouches.insert(e.id);
+      } else {
+        blockedKeys.insert(e.key);
+      }
+      later.push_back(std::move(e));
+      continue;
+    }
     switch (e.kind) {
       case Kind::Down:
         if (t) {
@@ -75,8 +92,8 @@ void Input::beginFrame() {
         if (held_.erase(e.key)) released_.insert(e.key);
         break;
     }
-    queue_.pop_front();
   }
+  queue_.swap(later);
 }
 
 bool Input::key(std::string_view k) const { return held_.find(k) != held_.end(); }
