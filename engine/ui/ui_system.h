@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/ref.h"
+
+namespace sl {
+
+class InputField;
+class Selectable;
+
+// Turns the touches of engine.input() into pointer events on widgets, once a
+// frame in onInput. A touch goes to the topmost shown raycast-target graphic
+// under it (later in depth-first hierarchy order is drawn later, so children
+// are over parents; a higher canvas sort order is over a lower one), then up
+// to the nearest enabled Selectable above it. Touches are tracked by id, so
+// several fingers hold several buttons at once.
+//
+// One per engine, owned here: UiSystem::install(engine) at boot; it is
+// removed by itself when the engine is destroyed.
+class UiSystem : public EngineSystem {
+ public:
+  explicit UiSystem(Engine& engine) : engine_(engine) {}
+
+  static UiSystem& install(Engine& engine);
+  static UiSystem* find(const Engine& engine);
+
+  void onInput() override;
+  void onSceneCleared() override;
+
+  // The topmost shown raycast-target graphic's object at p (canvas space).
+  Object* hitTest(glm::vec2 p) const;
+  // The widget that would take a touch at p (it may be non-interactable).
+  Selectable* handlerAt(glm::vec2 p) const;
+
+  // Text entry for the focused input field. Typed text arrives here (from
+  // the window's text events or a script); Backspace and Return come as keys
+  // of engine.input() ("Backspace", "Return" or "Enter").
+  void typeText(std::string_view utf8);
+  void backspace();
+  void focus(InputField* field);
+  InputField* focused() const { return focused_.get(); }
+
+ private:
+  struct Pointer {
+    int id = 0;
+    Ref<Selectable> target;
+  };
+
+  void down(int id, glm::vec2 p);
+  void move(Pointer& ptr, glm::vec2 p);
+  void up(Pointer& ptr, glm::vec2 p, bool cancelled);
+  bool heldByOthers(const Pointer& ptr) const;
+  Pointer* pointer(int id);
+  void dropStaleFocus();
+
+  Engine& engine_;
+  std::vector<Pointer> pointers_;
+  Ref<InputField> focused_;
+};
+
+}  // namespace sl
