@@ -32,6 +32,12 @@ constexpr int32_t kSchemaVersion = 1;
 // The checkpoint (the only step that syncs) runs on its own thread once the
 // log holds this many pages, so the frame never waits on the disk.
 constexpr int kCheckpointPages = 256;
+// When frames come back to back (fast headless runs) the background
+// checkpoint never finds a quiet moment to let the log start over; past this
+// size the commit checkpoints itself, a rare stall instead of a log that
+// grows without end.
+constexpr int kWalLimitPages = 2048;
+constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit=8388608";
 
 // Type codes as stored. Floats are stored as their 32 bits in an integer, so
 // every value, NaN payloads and -0.0 included, comes back bit for bit.
@@ -39,10 +45,12 @@ constexpr int kTypeInt = 0;
 constexpr int kTypeFloat = 1;
 constexpr int kTypeString = 2;
 
+// The type check is a range, not an IN list: an IN list builds a temporary
+// index on every statement and made a frame's commit twenty times slower.
 constexpr const char* kCreateSchema =
     "CREATE TABLE prefs("
     " key TEXT PRIMARY KEY NOT NULL,"
-    " type INTEGER NOT NULL CHECK(type IN (0, 1, 2)),"
+    " type INTEGER NOT NULL CHECK(type >= 0 AND type <= 2),"
     " value NOT NULL"
     ") WITHOUT ROWID";
 
@@ -149,6 +157,7 @@ struct PrefStore::Db {
   bool checkpointWanted = false;
   bool stopping = false;
   std::atomic<int> checkpointError{SQLITE_OK};
+  int walPages = 0;  // log size after the last commit, from the hook
 
   ~Db() {
     stopCheckpointer();
@@ -162,8 +171,9 @@ struct PrefStore::Db {
   }
 
   static int onWalCommit(void* self, sqlite3*, const char*, int pages) {
+    Db* db = static_cast<Db*>(self);
+    db->walPages = pages;
     if (pages >= kCheckpointPages) {
-      Db* db = static_cast<Db*>(self);
       {
         std::lock_guard lock(db->mutex);
         db->checkpointWanted = true;
@@ -261,13 +271,21 @@ Checked openChecked(const std::string& path, bool readOnly) {
     out.error = error.empty() ? "damaged: " + text : error;
     return out;
   }
+  // Check the table before anything can write to a file that may not be ours.
+  {
+    Stmt probe;
+    if (!prepare(db->conn, "SELECT key, type, value FROM prefs LIMIT 0", &probe, &error)) {
+      out.error = "wrong schema: " + error;
+      return out;
+    }
+  }
   if (!readOnly) {
     // synchronous=NORMAL: a commit is written to the log but not synced. A
     // killed process keeps every completed write (it is in the kernel), so
     // only the frame in progress is lost; power loss can drop recent frames
     // but never leaves a damaged file. flush() syncs when it matters.
     if (!queryText(db->conn, "PRAGMA journal_mode=WAL", &text, &error) || text != "wal" ||
-        !exec(db->conn, "PRAGMA synchronous=NORMAL", &error)) {
+        !exec(db->conn, "PRAGMA synchronous=NORMAL", &error) || !exec(db->conn, kWalSizeLimit, &error)) {
       out.error = error.empty() ? "cannot use write-ahead log (" + text + ")" : error;
       out.notAStore = false;
       return out;
@@ -562,6 +580,10 @@ bool PrefStore::writePending() {
     if (!failing_) log::error("PrefStore: cannot write " + path_ + " (" + error + "); keeping the changes to retry");
     failing_ = true;
     return false;
+  }
+  if (db.walPages > kWalLimitPages) {
+    sqlite3_wal_checkpoint_v2(db.conn, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    db.walPages = 0;
   }
   if (failing_) log::info("PrefStore: writing " + path_ + " again");
   failing_ = false;
