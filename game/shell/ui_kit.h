@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/object.h"
+#include "engine/ui/canvas.h"
+
+// The game's look: one palette and a few builders, so every screen's panels,
+// buttons and labels match. Pictures are texture keys the renderer knows:
+// "ui/round" (a rounded rectangle), "ui/circle", "ui/star", "ui/star-empty",
+// "ui/lock", "ui/coin", "ui/arrow-left", "ui/arrow-right", "ui/pause",
+// "ui/bar" (a plain bar, drawn with fills).
+namespace game::ui {
+
+inline constexpr glm::vec4 kBackdrop{0.05f, 0.07f, 0.12f, 0.92f};
+inline constexpr glm::vec4 kPanel{0.12f, 0.16f, 0.26f, 0.96f};
+inline constexpr glm::vec4 kPanelLight{0.20f, 0.26f, 0.40f, 1.0f};
+inline constexpr glm::vec4 kPrimary{0.98f, 0.62f, 0.10f, 1.0f};
+inline constexpr glm::vec4 kSecondary{0.22f, 0.55f, 0.95f, 1.0f};
+inline constexpr glm::vec4 kDanger{0.90f, 0.25f, 0.25f, 1.0f};
+inline constexpr glm::vec4 kSuccess{0.25f, 0.78f, 0.35f, 1.0f};
+inline constexpr glm::vec4 kAccent{1.0f, 0.84f, 0.20f, 1.0f};
+inline constexpr glm::vec4 kText{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr glm::vec4 kTextDim{0.72f, 0.78f, 0.90f, 1.0f};
+inline constexpr glm::vec4 kTrack{0.08f, 0.10f, 0.16f, 1.0f};
+
+// A screen-space canvas root for a scene.
+sl::Object& canvas(sl::Engine& engine, const std::string& name, int sortOrder = 0);
+// A rounded panel that takes the touches landing on it.
+sl::Object& panel(sl::Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size, glm::vec4 color);
+sl::Object& label(sl::Object& parent, const std::string& name, const std::string& text, glm::vec2 pos,
+                  glm::vec2 size, int fontSize, glm::vec4 color);
+// A rounded button with a caption child named "Text".
+sl::Object& button(sl::Object& parent, const std::string& name, const std::string& caption, glm::vec2 pos,
+                   glm::vec2 size, glm::vec4 color);
+sl::Object& image(sl::Object& parent, const std::string& name, const std::string& picture, glm::vec2 pos,
+                  glm::vec2 size, glm::vec4 color);
+sl::Object& dot(sl::Object& parent, const std::string& name, glm::vec2 pos, float diameter, glm::vec4 color);
+// A non-interactive slider drawn as a track with a horizontal fill child.
+sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size);
+
+}  // namespace game::ui
