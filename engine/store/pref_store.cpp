@@ -184,6 +184,9 @@ struct PrefStore::Db {
   }
 
   void startCheckpointer(const std::string& path) {
+    // A library built without thread support keeps the built-in checkpoint,
+    // which syncs inside a commit now and then.
+    if (!sqlite3_threadsafe()) return;
     // Our hook replaces the built-in auto-checkpoint, which would sync on the
     // main thread inside a commit.
     sqlite3_wal_hook(conn, &Db::onWalCommit, this);
@@ -572,7 +575,7 @@ bool PrefStore::writePending() {
       sqlite3_step(db.rollback.get());
       sqlite3_reset(db.rollback.get());
     }
-    if (isCorruption(code)) {
+    if (isCorruption(code) && !recovering_) {
       log::error("PrefStore: " + path_ + " got damaged while running (" + error + ")");
       recoverFromCorruptFile();
       return false;
@@ -614,7 +617,9 @@ void PrefStore::recoverFromCorruptFile() {
   clearAll_ = false;
   dirty_.clear();
   for (const auto& [key, value] : values_) dirty_.insert(key);
+  recovering_ = true;  // a second failure is an ordinary write failure, retried
   writePending();
+  recovering_ = false;
 }
 
 bool PrefStore::commitFrame() {

@@ -104,6 +104,7 @@ class PrefStore {
   bool open_ = false;
   bool readOnly_ = false;
   bool failing_ = false;  // last commit failed; log once, not every frame
+  bool recovering_ = false;
   Map values_;
   KeySet dirty_;
   bool clearAll_ = false;

@@ -1,0 +1,37 @@
+#include "engine/store/store_system.h"
+
+#include "engine/core/log.h"
+
+namespace sl {
+
+StoreSystem::StoreSystem(Engine&) {}
+
+StoreSystem::~StoreSystem() {
+  if (store_.isOpen()) store_.flush();
+}
+
+bool StoreSystem::open(const std::filesystem::path& path) {
+  if (path.empty()) {
+    store_.openInMemory();
+    return true;
+  }
+  auto r = store_.open(path.string());
+  if (!r) {
+    log::error("The saved game could not be opened (" + r.error + "); playing without saving");
+    store_.openInMemory();
+    return false;
+  }
+  return true;
+}
+
+void StoreSystem::onEndFrame() {
+  if (store_.isOpen()) store_.commitFrame();
+}
+
+PrefStore& prefs() {
+  StoreSystem& s = Engine::current().install<StoreSystem>();
+  if (!s.store().isOpen()) s.store().openInMemory();
+  return s.store();
+}
+
+}  // namespace sl
