@@ -93,13 +93,15 @@ int run(const CommandLine& cl) {
   if (cl.autopilot) sl::log::warning("The autopilot is not available yet; driving stays manual");
 
   if (cl.headless) {
-    if (!host.ensureStarted()) return 2;
+    // A script may set up the store before the start scene is built.
+    if (cl.script.empty() && !host.ensureStarted()) return 2;
     if (!cl.script.empty()) {
       ScriptRunner runner(host, std::cout);
       if (!runner.runFile(cl.script)) {
         std::cerr << runner.error() << "\n";
         return 1;
       }
+      if (!host.ensureStarted()) return 2;
     }
     for (long i = 0; (cl.frames < 0 ? cl.script.empty() : i < cl.frames) && !g_interrupted &&
                      !host.engine().platform().quitRequested();

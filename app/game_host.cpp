@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/store/store_system.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/ui_system.h"
 #include "game/game.h"
 
 namespace app {
@@ -16,6 +19,11 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
   if (options_.logToFile && !engine_->platform().dataDir().empty()) {
     sl::log::setFile((engine_->platform().dataDir() / "stuntline.log").string());
   }
+  auto& store = engine_->install<sl::StoreSystem>();
+  store.open(engine_->platform().dataDir().empty() ? std::filesystem::path()
+                                                    : engine_->platform().dataDir() / "prefs.sqlite");
+  sl::UiSystem::install(*engine_);
+  sl::Tweens::install(*engine_);
   game::registerGame(*engine_);
 }
 

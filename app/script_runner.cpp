@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/store/store_system.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+
 namespace app {
 namespace {
 
@@ -25,6 +29,40 @@ bool parseInt(const std::string& s, int& out) {
 
 std::string need(const ScriptRunner::Args& a, size_t n, const char* usage) {
   return a.size() == n ? std::string() : std::string("usage: ") + usage;
+}
+
+// The button a name means, or why there is none to press.
+sl::Button* pressable(ScriptRunner& s, const std::string& name, std::string& why) {
+  sl::Object* o = s.resolve(name, why);
+  if (!o) return nullptr;
+  auto* b = o->get<sl::Button>();
+  if (!b) {
+    why = "\"" + name + "\" is not a button";
+  } else if (!o->activeInHierarchy()) {
+    why = "\"" + name + "\" is hidden";
+  } else if (!b->acceptsInput()) {
+    why = "\"" + name + "\" is not interactable";
+  } else {
+    return b;
+  }
+  return nullptr;
+}
+
+std::string prefJson(const sl::PrefStore& st, const std::string& key) {
+  switch (st.typeOf(key).value_or(sl::PrefType::Int)) {
+    case sl::PrefType::Int: return std::to_string(st.getInt(key));
+    case sl::PrefType::Float: return ScriptRunner::jsonFloat(st.getFloat(key));
+    case sl::PrefType::String: return ScriptRunner::jsonString(st.getString(key));
+  }
+  return "null";
+}
+
+sl::Label* labelOf(ScriptRunner& s, const std::string& name, std::string& why) {
+  sl::Object* o = s.resolve(name, why);
+  if (!o) return nullptr;
+  auto* l = o->get<sl::Label>();
+  if (!l) why = "\"" + name + "\" has no label";
+  return l;
 }
 
 }  // namespace
@@ -207,6 +245,71 @@ void BuiltinCommands::install(ScriptRunner& r) {
     s.host().step();
     return {};
   });
+  r.addCommand("press", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (auto e = need(a, 2, "press NAME"); !e.empty()) return e;
+    if (!s.host().ensureStarted()) return "the start scene could not be built";
+    std::string why;
+    sl::Button* b = pressable(s, a[1], why);
+    if (!b) return why;
+    b->activate();
+    return {};
+  });
+  r.addCommand("release", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (auto e = need(a, 2, "release NAME"); !e.empty()) return e;
+    std::string why;
+    sl::Object* o = s.resolve(a[1], why);
+    if (!o) return why;
+    auto* b = o->get<sl::Button>();
+    if (!b) return "\"" + a[1] + "\" is not a button";
+    b->release();
+    return {};
+  });
+  r.addCommand("hold", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    double secs = 0;
+    if (a.size() != 3 || !parseDouble(a[2], secs) || secs < 0) return "usage: hold NAME SECONDS";
+    if (!s.host().ensureStarted()) return "the start scene could not be built";
+    s.advanced();
+    std::string why;
+    sl::Button* b = pressable(s, a[1], why);
+    if (!b) return why;
+    sl::Ref<sl::Button> ref(b);
+    b->press();
+    s.host().stepSeconds(secs);
+    if (ref) ref->release();
+    return {};
+  });
+  r.addCommand("set", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (a.size() != 4) return "usage: set int|float|string KEY VALUE";
+    sl::PrefStore& st = s.host().engine().install<sl::StoreSystem>().store();
+    if (a[1] == "int") {
+      int v = 0;
+      if (!parseInt(a[3], v)) return "not a whole number: " + a[3];
+      st.setInt(a[2], v);
+    } else if (a[1] == "float") {
+      double v = 0;
+      if (!parseDouble(a[3], v)) return "not a number: " + a[3];
+      st.setFloat(a[2], static_cast<float>(v));
+    } else if (a[1] == "string") {
+      st.setString(a[2], a[3]);
+    } else {
+      return "usage: set int|float|string KEY VALUE";
+    }
+    return {};
+  });
+  r.addCommand("get", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (a.size() != 3) return "usage: get int|float|string KEY";
+    sl::PrefStore& st = s.host().engine().install<sl::StoreSystem>().store();
+    if (a[1] == "int") {
+      s.dump("pref", a[2], std::to_string(st.getInt(a[2])));
+    } else if (a[1] == "float") {
+      s.dump("pref", a[2], ScriptRunner::jsonFloat(st.getFloat(a[2])));
+    } else if (a[1] == "string") {
+      s.dump("pref", a[2], ScriptRunner::jsonString(st.getString(a[2])));
+    } else {
+      return "usage: get int|float|string KEY";
+    }
+    return {};
+  });
   r.addCommand("until", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
     double secs = 0;
     if (a.size() != 4 || a[1] != "active" || !parseDouble(a[3], secs)) return "usage: until active NAME SECONDS";
@@ -235,6 +338,17 @@ void BuiltinCommands::install(ScriptRunner& r) {
       s.dump("active", a[2], o && o->activeInHierarchy() ? "true" : "false");
       return {};
     }
+    if (a.size() == 3 && a[1] == "label") {
+      std::string why;
+      sl::Label* l = labelOf(s, a[2], why);
+      if (!l) return why;
+      s.dump("label", a[2], ScriptRunner::jsonString(l->text()));
+      return {};
+    }
+    if (a.size() == 3 && a[1] == "pref") {
+      s.dump("pref", a[2], prefJson(s.host().engine().install<sl::StoreSystem>().store(), a[2]));
+      return {};
+    }
     return "usage: dump scene | dump active NAME | dump label NAME | dump pref KEY";
   });
   r.addCommand("expect", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
@@ -249,6 +363,19 @@ void BuiltinCommands::install(ScriptRunner& r) {
       if (!o && why.rfind("no object", 0) == 0) return why;
       bool active = o && o->activeInHierarchy();
       return active == (a[3] == "true") ? std::string() : "\"" + a[2] + "\" is " + (active ? "active" : "not active");
+    }
+    if (a.size() == 4 && a[1] == "label") {
+      std::string why;
+      sl::Label* l = labelOf(s, a[2], why);
+      if (!l) return why;
+      return l->text() == a[3] ? std::string() : "label \"" + a[2] + "\" is " + ScriptRunner::jsonString(l->text());
+    }
+    if (a.size() == 4 && a[1] == "pref") {
+      const sl::PrefStore& st = s.host().engine().install<sl::StoreSystem>().store();
+      std::string got = prefJson(st, a[2]);
+      std::string want = a[3];
+      if (st.typeOf(a[2]) == sl::PrefType::String) want = ScriptRunner::jsonString(want);
+      return got == want ? std::string() : "pref \"" + a[2] + "\" is " + got;
     }
     if (a.size() == 3 && a[1] == "log") {
       const auto& lines = s.logs_->lines();

@@ -24,6 +24,10 @@ Engine::~Engine() {
   for (auto& r : roots_) all.push_back(r.get());
   for (Object* o : all) destroyNow(*o);
   sequences_.stopAll();
+  while (!owned_.empty()) {
+    removeSystem(owned_.back().get());
+    owned_.pop_back();
+  }
   if (g_current == this) g_current = nullptr;
 }
 

@@ -83,7 +83,25 @@ class Engine {
   Object* spawn(std::string_view name, const glm::vec3& position = glm::vec3(0.0f),
                 const glm::quat& rotation = glm::quat(1, 0, 0, 0), Object* parent = nullptr);
 
-  // Systems are not owned; they must outlive the engine's last frame.
+  // Systems the engine owns, one per type, built with (Engine&) and
+  // destroyed after every object is gone, so teardown hooks still reach them.
+  template <class T>
+  T& install() {
+    if (T* existing = system<T>()) return *existing;
+    auto owned = std::make_unique<T>(*this);
+    T& ref = *owned;
+    owned_.emplace_back(std::move(owned));
+    addSystem(&ref);
+    return ref;
+  }
+  template <class T>
+  T* system() const {
+    for (auto& s : owned_) {
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    }
+    return nullptr;
+  }
+  // Systems owned elsewhere; they must outlive the engine's last frame.
   void addSystem(EngineSystem* system);
   void removeSystem(EngineSystem* system);
 
@@ -130,6 +148,7 @@ class Engine {
   int buildDepth_ = 0;
   std::map<std::string, PrefabBuilder, std::less<>> prefabs_;
   std::vector<EngineSystem*> systems_;
+  std::vector<std::unique_ptr<EngineSystem>> owned_;
 };
 
 }  // namespace sl

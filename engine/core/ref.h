@@ -44,19 +44,25 @@ class Ref {
       const RefTarget* base = target;
       slot_ = base->refSlot();
       generation_ = base->refGeneration();
+      target_ = target;
     }
   }
 
+  // Keeps the typed pointer, so get() needs no cast and works where T is
+  // only declared.
   T* get() const {
     if (generation_ == 0) return nullptr;
     const auto& slot = detail::refSlots()[slot_];
     if (slot.generation != generation_ || !slot.target) return nullptr;
-    return static_cast<T*>(slot.target);
+    return target_;
   }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
-  void reset() { generation_ = 0; }
+  void reset() {
+    generation_ = 0;
+    target_ = nullptr;
+  }
 
   friend bool operator==(const Ref& a, const Ref& b) {
     return a.slot_ == b.slot_ && a.generation_ == b.generation_;
@@ -65,6 +71,7 @@ class Ref {
  private:
   uint32_t slot_ = 0;
   uint32_t generation_ = 0;
+  T* target_ = nullptr;
 };
 
 }  // namespace sl

@@ -4,6 +4,9 @@
 
 #include "app/cli.h"
 #include "app/script_runner.h"
+#include "engine/store/store_system.h"
+#include "engine/ui/button.h"
+#include "game/shell/ui_kit.h"
 #include "harness.h"
 
 namespace {
@@ -112,6 +115,74 @@ TEST(CommandLine, ParsesAndRejects) {
     app::CommandLine c;
     EXPECT_FALSE(app::parseCommandLine(bad, c, err)) << bad[0];
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ScriptUi : public GameHarness {};
+
+TEST_F(ScriptUi, PressHoldAndLabelsActOnWidgetsByName) {
+  app::GameHost& h = bootWithoutScene();
+  ASSERT_TRUE(h.ensureStarted());
+  sl::Engine& e = h.engine();
+  sl::Object& canvas = game::ui::canvas(e, "Hud");
+  sl::Object& gas = game::ui::button(canvas, "Gas", "GAS", {500, 250}, {120, 120}, game::ui::kSuccess);
+  sl::Object& score = game::ui::label(canvas, "coinsText", "0/12", {0, -300}, {200, 40}, 30, game::ui::kText);
+  int clicks = 0, heldFrames = 0;
+  gas.get<sl::Button>()->addOnClick([&] { ++clicks; });
+  struct Watch : sl::Component {
+    sl::Button* b = nullptr;
+    int* held = nullptr;
+    void update() override { *held += b->pressed(); }
+  };
+  auto& w = e.create("w").add<Watch>();
+  w.b = gas.get<sl::Button>();
+  w.held = &heldFrames;
+
+  std::ostringstream out;
+  app::ScriptRunner r(h, out);
+  ASSERT_TRUE(r.runText("press Gas\nhold Gas 0.5\ndump label coinsText\nexpect label Hud/coinsText 0/12\n")) << r.error();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(heldFrames, 30);
+  EXPECT_FALSE(gas.get<sl::Button>()->pressed());
+  EXPECT_EQ(out.str(), "{\"kind\":\"label\",\"name\":\"coinsText\",\"value\":\"0/12\"}\n");
+
+  gas.get<sl::Button>()->setInteractable(false);
+  EXPECT_FALSE(r.runText("press Gas\n", "t"));
+  EXPECT_NE(r.error().find("not interactable"), std::string::npos) << r.error();
+  score.setActive(false);
+  EXPECT_FALSE(r.runText("expect label coinsText 0/12\n", "t"));
+  EXPECT_NE(r.error().find("only hidden ones"), std::string::npos) << r.error();
+}
+
+}  // namespace
+
+namespace {
+
+class ScriptStore : public GameHarness {};
+
+TEST_F(ScriptStore, StoreCommandsBeforeTheFirstFrameApplyBeforeTheSceneIsBuilt) {
+  app::GameHost& h = bootWithoutScene();
+  int levelSeenAtBuild = -1;
+  h.engine().scenes().registerScene("Probe", [&](sl::Engine&) { levelSeenAtBuild = sl::prefs().getInt("Level"); });
+  std::ostringstream out;
+  app::ScriptRunner r(h, out);
+  ASSERT_TRUE(r.runText("set int Level 3\nset float TimeInMission3 47.6\nset string PlayerName \"Ann Lee\"\n")) << r.error();
+  EXPECT_FALSE(h.started());
+  h.engine().scenes().switchNow("Probe");
+  EXPECT_EQ(levelSeenAtBuild, 3);
+  ASSERT_TRUE(r.runText("frames 1\ndump pref Level\ndump pref TimeInMission3\nget string PlayerName\n"
+                        "expect pref Level 3\nexpect pref PlayerName \"Ann Lee\"\nget int Missing\n"))
+      << r.error();
+  EXPECT_EQ(out.str(),
+            "{\"kind\":\"pref\",\"name\":\"Level\",\"value\":3}\n"
+            "{\"kind\":\"pref\",\"name\":\"TimeInMission3\",\"value\":47.6}\n"
+            "{\"kind\":\"pref\",\"name\":\"PlayerName\",\"value\":\"Ann Lee\"}\n"
+            "{\"kind\":\"pref\",\"name\":\"Missing\",\"value\":0}\n");
+  EXPECT_FALSE(r.runText("expect pref Level 4\n", "t"));
+  EXPECT_FALSE(r.runText("set int Level many\n", "t"));
 }
 
 }  // namespace
