@@ -136,11 +136,8 @@ void Clip::bind() {
       continue;
     }
     glm::vec3 from{0.0f};
-    if (t.from) {
-      from = *t.from;
-    } else if (!readProperty(*target, t.property, from)) {
-      continue;
-    }
+    if (!readProperty(*target, t.property, from)) continue;
+    if (t.from) from = *t.from;
     bound_.push_back({target, t.property, from, t.to, t.start, t.duration, t.curve});
   }
   // Group by target and property, each group by start time.

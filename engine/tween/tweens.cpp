@@ -29,7 +29,7 @@ TweenHandle TweenHandle::realTime(bool on) const {
 TweenHandle TweenHandle::delay(float seconds) const {
   if (auto* t = owner_ ? owner_->lookup(id_) : nullptr) {
     if (!std::isfinite(seconds) || seconds < 0.0f) {
-      log::warning("Tween delay " + std::to_string(seconds) + " is not a time; no delay");
+      log::warning("Tween delay is not a time; no delay");
       seconds = 0.0f;
     }
     if (!t->begun) t->delay = seconds;
@@ -67,7 +67,7 @@ TweenHandle Tweens::start(Object& target, TweenProperty property, const glm::vec
   glm::vec3 probe;
   if (!readProperty(target, property, probe)) return {};
   if (!std::isfinite(seconds) || seconds < 0.0f) {
-    log::warning("Tween on \"" + target.name() + "\" has duration " + std::to_string(seconds) + "; it ends at once");
+    log::warning("Tween on \"" + target.name() + "\" duration is not a time; it ends at once");
     seconds = 0.0f;
   }
   auto t = std::make_unique<Tween>();

@@ -19,8 +19,7 @@ Object& Canvas::create(Engine& engine, std::string name, int sortOrder) {
 
 void CanvasGroup::setAlpha(float alpha) {
   if (!std::isfinite(alpha)) {
-    log::warning("Canvas group alpha on \"" + object().name() + "\" is not a number; kept " +
-                 std::to_string(alpha_));
+    log::warning("Canvas group alpha on \"" + object().name() + "\" is not a number; kept the old alpha");
     return;
   }
   alpha_ = std::clamp(alpha, 0.0f, 1.0f);

@@ -11,7 +11,7 @@ namespace sl {
 
 bool Slider::assign(float value) {
   if (!std::isfinite(value)) {
-    log::warning("Slider \"" + object().name() + "\" value is not a number; kept " + std::to_string(value_));
+    log::warning("Slider \"" + object().name() + "\" value is not a number; kept the old value");
     return false;
   }
   value = std::clamp(value, 0.0f, 1.0f);
