@@ -1,0 +1,55 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+
+namespace sl {
+
+// Draws a mesh at its object's world transform. Visible while its object is
+// active in the hierarchy and the component is enabled. Submesh i takes
+// material i (the last one when there are fewer materials than submeshes).
+// Only data: nothing is drawn, and no GL is touched, without a renderer.
+class MeshRenderer : public Component {
+ public:
+  MeshRenderer() = default;
+  MeshRenderer(MeshPtr mesh, MaterialPtr material) : mesh_(std::move(mesh)), materials_{std::move(material)} {}
+  MeshRenderer(MeshPtr mesh, std::vector<MaterialPtr> materials)
+      : mesh_(std::move(mesh)), materials_(std::move(materials)) {}
+  ~MeshRenderer() override;
+
+  const MeshPtr& mesh() const { return mesh_; }
+  void setMesh(MeshPtr mesh) { mesh_ = std::move(mesh); }
+
+  // The first material (the one a single-material renderer has).
+  MaterialPtr material() const { return materials_.empty() ? nullptr : materials_.front(); }
+  void setMaterial(MaterialPtr material);
+  const std::vector<MaterialPtr>& materials() const { return materials_; }
+  void setMaterials(std::vector<MaterialPtr> materials) { materials_ = std::move(materials); }
+  // Puts a material in slot i, growing the list with the last one if needed.
+  void setMaterial(size_t slot, MaterialPtr material);
+
+  bool castShadows() const { return castShadows_; }
+  void setCastShadows(bool on) { castShadows_ = on; }
+
+  bool visible() const { return isActiveAndEnabled() && mesh_ != nullptr; }
+
+  // Every renderer that is active and enabled now, in no particular order.
+  static const std::vector<MeshRenderer*>& live();
+
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  void unlist();
+
+  MeshPtr mesh_;
+  std::vector<MaterialPtr> materials_;
+  bool castShadows_ = true;
+  size_t liveIndex_ = kNotListed;
+  static constexpr size_t kNotListed = static_cast<size_t>(-1);
+};
+
+}  // namespace sl
