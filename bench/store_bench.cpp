@@ -143,8 +143,9 @@ void BM_CommitFrame20Keys(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitFrame20Keys)->Unit(benchmark::kMicrosecond);
 
-// The same at a game's pace: a frame's other work leaves the checkpointer
-// room, so the log starts over and the worst case is the everyday case.
+// The same at a game's pace: 16 ms between commits leaves the background
+// checkpoint room to let the log start over, and leaves the caches cold, as a
+// frame's own work would.
 void BM_CommitFrame20KeysAt60Fps(benchmark::State& state) {
   sl::log::setQuiet(true);
   BenchDir dir;
