@@ -42,9 +42,10 @@ class PrefStore {
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
 
-  // Opens (or creates) the store file at path. ReadOnly never creates,
-  // writes or moves anything: for tools that inspect a player's file; it
-  // fails on a file that is not a store.
+  // Opens (or creates) the store file at path. ReadOnly never creates the
+  // store, writes to it or moves it (SQLite may leave its empty -wal and -shm
+  // beside it): for tools that inspect a player's file; it fails on a file
+  // that is not a store. Before open, reads and writes touch memory only.
   OpenResult open(const std::string& path, Access access = Access::ReadWrite);
   // No file at all: for tests and headless runs that must leave nothing behind.
   void openInMemory();
