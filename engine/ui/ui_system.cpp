@@ -172,7 +172,7 @@ void UiSystem::dropStaleFocus() {
   InputField* f = focused_.get();
   if (!f || f->isActiveAndEnabled()) return;
   focused_.reset();
-  if (f) f->endEdit();
+  f->endEdit();
 }
 
 void UiSystem::typeText(std::string_view utf8) {
@@ -183,11 +183,6 @@ void UiSystem::typeText(std::string_view utf8) {
 void UiSystem::backspace() {
   dropStaleFocus();
   if (InputField* f = focused_.get()) f->backspace();
-}
-
-void UiSystem::onSceneCleared() {
-  pointers_.clear();
-  focused_.reset();
 }
 
 }  // namespace sl

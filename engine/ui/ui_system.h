@@ -29,8 +29,10 @@ class UiSystem : public EngineSystem {
   static UiSystem& install(Engine& engine);
   static UiSystem* find(const Engine& engine);
 
+  // Targets are weak: a scene switch needs no hook, fingers on the old
+  // scene's widgets simply hold nothing, and one on a persistent widget
+  // keeps it until it lifts.
   void onInput() override;
-  void onSceneCleared() override;
 
   // The topmost shown raycast-target graphic's object at p (canvas space).
   Object* hitTest(glm::vec2 p) const;

@@ -117,6 +117,21 @@ TEST_F(UiTest, ButtonHiddenUnderAFingerLetsGoAndIsNotClickedLater) {
   EXPECT_EQ(journal, (Journal{"Gas:press"}));
 }
 
+TEST_F(UiTest, SceneSwitchDropsOldWidgetsButAPersistentOneKeepsItsFinger) {
+  sl::Object& overlay = sl::Canvas::create(e, "Persistent", 1);
+  overlay.setPersistent(true);
+  auto& keep = button(overlay, "Keep", {1100, 100});
+  button(canvas, "Gone", {150, 600});
+  down({1100, 100}, 1);
+  down({150, 600}, 2);
+  e.clearScene();
+  frames(1);
+  EXPECT_TRUE(keep.pressed());
+  up({150, 600}, 2);
+  up({1100, 100}, 1);
+  EXPECT_EQ(journal, (Journal{"Keep:press", "Gone:press", "Keep:release", "Keep:click"}));
+}
+
 TEST_F(UiTest, SliderFollowsTheFingerAndReportsChanges) {
   sl::Object& track = panel(canvas, "ClickSlider", {640, 360}, {400, 40});  // x 440..840
   auto& slider = track.add<sl::Slider>();
