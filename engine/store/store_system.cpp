@@ -11,6 +11,7 @@ StoreSystem::~StoreSystem() {
 }
 
 bool StoreSystem::open(const std::filesystem::path& path) {
+  if (store_.isOpen()) store_.close();
   if (path.empty()) {
     store_.openInMemory();
     return true;
