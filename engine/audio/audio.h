@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,14 @@ double clipLength(std::string_view name);
 
 // Mono 16-bit samples at `rate`: the synthesised clip (for the device and tests).
 std::vector<int16_t> synthesize(std::string_view name, int rate);
+
+// One-shots wait here for the device (a few at most; dropped without one).
+struct OneShot {
+  std::string clip;
+  float volume = 1.0f;
+};
+void queueOneShot(std::string clip, float volume);
+std::vector<OneShot> takeOneShots();
 
 }  // namespace Audio
 
