@@ -6,7 +6,6 @@
 
 #include "engine/core/log.h"
 #include "engine/tween/clip.h"
-#include "engine/ui/engine_slot.h"
 
 namespace sl {
 namespace {
@@ -48,9 +47,9 @@ Tweens::~Tweens() {
   }
 }
 
-Tweens& Tweens::install(Engine& engine) { return EngineSlot<Tweens>::install(engine); }
+Tweens& Tweens::install(Engine& engine) { return engine.install<Tweens>(); }
 
-Tweens* Tweens::find(const Engine& engine) { return EngineSlot<Tweens>::find(engine); }
+Tweens* Tweens::find(const Engine& engine) { return engine.system<Tweens>(); }
 
 Tweens::Tween* Tweens::lookup(TweenId id) {
   if (!id) return nullptr;

@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "engine/ui/canvas.h"
-#include "engine/ui/engine_slot.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
@@ -43,9 +42,9 @@ void visit(Object& o, int order, glm::vec2 p, Hit& best) {
 
 }  // namespace
 
-UiSystem& UiSystem::install(Engine& engine) { return EngineSlot<UiSystem>::install(engine); }
+UiSystem& UiSystem::install(Engine& engine) { return engine.install<UiSystem>(); }
 
-UiSystem* UiSystem::find(const Engine& engine) { return EngineSlot<UiSystem>::find(engine); }
+UiSystem* UiSystem::find(const Engine& engine) { return engine.system<UiSystem>(); }
 
 Object* UiSystem::hitTest(glm::vec2 p) const {
   Hit best;

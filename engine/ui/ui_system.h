@@ -20,7 +20,7 @@ class Selectable;
 // to the nearest enabled Selectable above it. Touches are tracked by id, so
 // several fingers hold several buttons at once.
 //
-// One per engine, owned here: UiSystem::install(engine) at boot; it is
+// One per engine, owned by the engine: UiSystem::install(engine) at boot; it is
 // removed by itself when the engine is destroyed.
 class UiSystem : public EngineSystem {
  public:

@@ -72,9 +72,9 @@ TEST(LoadingManager, HeldLoadWaitsForTheButton) {
 TEST(LoadingManager, ImmediateLoadNeverShowsTheButtonAndSwitchesAlone) {
   sl::Engine e;
   registerScenes(e);
-  LoadingManager& lm = *LoadingManager::instance;
-  sl::Object* button = &lm.LoadButton->object();
-  lm.LoadLevelSplash("To");
+  sl::Ref<LoadingManager> lm = LoadingManager::instance;
+  sl::Object* button = &lm->LoadButton->object();
+  lm->LoadLevelSplash("To");
   bool shown = false;
   for (int i = 0; i < 40 && e.scenes().currentName() == "From"; ++i) {
     shown = shown || button->activeSelf();
@@ -82,7 +82,11 @@ TEST(LoadingManager, ImmediateLoadNeverShowsTheButtonAndSwitchesAlone) {
   }
   EXPECT_FALSE(shown);
   EXPECT_EQ(e.scenes().currentName(), "To");
-  lm.SwitchScene();  // never touched: a dangling call must not matter
+  EXPECT_FALSE(lm);  // the loader went with its scene
+  ASSERT_TRUE(LoadingManager::instance);
+  LoadingManager::instance->SwitchScene();  // no held load: nothing happens
+  e.frame(kDt);
+  EXPECT_EQ(e.scenes().currentName(), "To");
 }
 
 TEST(LoadingManager, SecondLoaderRemovesItselfAndImagesCycle) {
