@@ -27,30 +27,6 @@ uint32_t Graph::addArrayType(TypeInfo element) {
   return static_cast<uint32_t>(arrayTypes.size() - 1);
 }
 
-uint32_t Graph::addClass(uint32_t layout) {
-  assert(layout < layouts.size());
-  Object o;
-  o.kind = ObjectKind::Class;
-  o.type = layout;
-  o.first = static_cast<uint32_t>(values.size());
-  o.count = static_cast<uint32_t>(layouts[layout].memberNames.size());
-  values.resize(values.size() + o.count);
-  objects.push_back(o);
-  return static_cast<uint32_t>(objects.size() - 1);
-}
-
-uint32_t Graph::addArray(uint32_t arrayType, uint32_t length) {
-  assert(arrayType < arrayTypes.size());
-  Object o;
-  o.kind = ObjectKind::Array;
-  o.type = arrayType;
-  o.first = static_cast<uint32_t>(values.size());
-  o.count = length;
-  values.resize(values.size() + length);
-  objects.push_back(o);
-  return static_cast<uint32_t>(objects.size() - 1);
-}
-
 uint32_t Graph::addString(std::string_view s) {
   Object o;
   o.kind = ObjectKind::String;

@@ -5,6 +5,7 @@
 // bytes, the writer turns it into bytes. Objects refer to each other by index
 // into `objects`; file ids exist only on the wire.
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -185,8 +186,18 @@ class Graph {
   uint32_t addArrayType(TypeInfo element);
   // New objects start with every member or element null. Spans from
   // valuesOf() are invalidated by the next add.
-  uint32_t addClass(uint32_t layout);
-  uint32_t addArray(uint32_t arrayType, uint32_t length);
+  uint32_t addClass(uint32_t layout) {
+    return addValues(ObjectKind::Class, layout, static_cast<uint32_t>(layouts[layout].memberNames.size()));
+  }
+  uint32_t addArray(uint32_t arrayType, uint32_t length) { return addValues(ObjectKind::Array, arrayType, length); }
+  // With the values given; a reference may name an object added later.
+  uint32_t addClass(uint32_t layout, std::span<const Value> members) {
+    assert(members.size() == layouts[layout].memberNames.size());
+    return addValues(ObjectKind::Class, layout, members);
+  }
+  uint32_t addArray(uint32_t arrayType, std::span<const Value> elements) {
+    return addValues(ObjectKind::Array, arrayType, elements);
+  }
   uint32_t addString(std::string_view s);
   void reserve(size_t objectCount, size_t valueCount);
 
@@ -203,6 +214,26 @@ class Graph {
     return {text.data() + o.first, o.count};
   }
   const ClassLayout& layoutOf(uint32_t object) const { return layouts[objects[object].type]; }
+
+ private:
+  uint32_t addValues(ObjectKind kind, uint32_t type, uint32_t count) {
+    Object& o = objects.emplace_back();
+    o.kind = kind;
+    o.type = type;
+    o.first = static_cast<uint32_t>(values.size());
+    o.count = count;
+    values.resize(values.size() + count);
+    return static_cast<uint32_t>(objects.size() - 1);
+  }
+  uint32_t addValues(ObjectKind kind, uint32_t type, std::span<const Value> given) {
+    Object& o = objects.emplace_back();
+    o.kind = kind;
+    o.type = type;
+    o.first = static_cast<uint32_t>(values.size());
+    o.count = static_cast<uint32_t>(given.size());
+    values.insert(values.end(), given.begin(), given.end());
+    return static_cast<uint32_t>(objects.size() - 1);
+  }
 };
 
 }  // namespace sl::nrbf

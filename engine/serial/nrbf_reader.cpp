@@ -45,12 +45,19 @@ struct Frame {
   uint32_t end;
 };
 
+constexpr size_t kNullSlack = 1 << 16;
+
 bool knownRecord(uint8_t rt) { return rt <= 17 || rt == 21 || rt == 22; }
 
 class Parser {
  public:
   Parser(std::span<const uint8_t> in, const ReadLimits& limits) : in_(in), lim_(limits) {
-    valueBudget_ = in.size() + 4096;
+    // A value costs at least one byte except inside runs of nulls; the slack
+    // admits lists with spare capacity (the platform's lists at most double).
+    valueBudget_ = in.size() + kNullSlack;
+    // Typical files spend about 7 bytes a value and 25 an object; reserving
+    // up front saves regrowing tens of megabytes.
+    if (in.size() <= limits.maxBytes) g_.reserve(in.size() / 16 + 16, in.size() / 4 + 16);
   }
 
   ReadResult run() {
@@ -75,7 +82,10 @@ class Parser {
   }
   size_t remaining() const { return in_.size() - pos_; }
   bool need(size_t n, const char* what) {
-    if (n <= remaining()) return true;
+    if (n <= remaining()) [[likely]] return true;
+    return truncated(n, what);
+  }
+  [[gnu::noinline, gnu::cold]] bool truncated(size_t n, const char* what) {
     return fail(pos_, std::string("truncated ") + what + ": needs " + std::to_string(n) +
                           " bytes, " + std::to_string(remaining()) + " remain");
   }
@@ -121,14 +131,34 @@ class Parser {
     if (primitiveSize(t) == 0) return fail(at, "unsupported primitive type " + std::to_string(b));
     return true;
   }
+  // Fixed-size loads: a memcpy of variable length becomes a byte loop
+  // followed by a stalled wide read.
+  static uint64_t load(const uint8_t* p, uint32_t n) {
+    switch (n) {
+      case 1: return *p;
+      case 2: {
+        uint16_t u;
+        std::memcpy(&u, p, 2);
+        return u;
+      }
+      case 4: {
+        uint32_t u;
+        std::memcpy(&u, p, 4);
+        return u;
+      }
+      default: {
+        uint64_t u;
+        std::memcpy(&u, p, 8);
+        return u;
+      }
+    }
+  }
   bool primitive(PrimitiveType t, Value& v) {
     uint32_t n = primitiveSize(t);
     if (!need(n, "primitive value")) return false;
-    uint64_t bits = 0;
-    std::memcpy(&bits, in_.data() + pos_, n);
-    v = Value::primitive(t, bits);
+    v = Value::primitive(t, load(in_.data() + pos_, n));
     if (!lim_.allowNonFinite && ((t == PrimitiveType::Single && !std::isfinite(v.asSingle())) ||
-                                 (t == PrimitiveType::Double && !std::isfinite(v.asDouble())))) {
+                                 (t == PrimitiveType::Double && !std::isfinite(v.asDouble())))) [[unlikely]] {
       return fail(pos_, "non-finite floating-point value");
     }
     pos_ += n;
@@ -203,7 +233,7 @@ class Parser {
 
   bool budget(size_t n, size_t at) {
     if (g_.values.size() + n <= valueBudget_) return true;
-    return fail(at, "more values than the input can hold");
+    return fail(at, "more values than the input can hold (" + std::to_string(n) + " more)");
   }
 
   bool define(int32_t id, uint32_t index, size_t at) {
@@ -265,8 +295,10 @@ class Parser {
   }
 
   bool array(size_t at, int32_t id, TypeInfo element, int32_t length) {
-    uint32_t size = element.binary == BinaryType::Primitive ? primitiveSize(element.primitive) : 1;
-    if (static_cast<uint64_t>(length) * size > remaining()) {
+    // Elements of other types may come as runs of nulls, a few bytes for any
+    // count (a list's spare capacity); the value budget bounds those.
+    if (element.binary == BinaryType::Primitive &&
+        static_cast<uint64_t>(length) * primitiveSize(element.primitive) > remaining()) {
       return fail(at, "array length " + std::to_string(length) + " exceeds the bytes that remain");
     }
     if (!budget(static_cast<size_t>(length), at)) return false;
@@ -344,10 +376,17 @@ class Parser {
     BinaryType binary = t.binary;
     uint32_t slot = f.next;
     if (binary == BinaryType::Primitive) {
-      Value v;
-      if (!primitive(t.primitive, v)) return false;
-      g_.values[slot] = v;
-      ++f.next;
+      // Inline values: no record can come between them, so read the whole run.
+      if (o.kind == ObjectKind::Array) {
+        for (; f.next < f.end; ++f.next) {
+          if (!primitive(t.primitive, g_.values[f.next])) return false;
+        }
+        return true;
+      }
+      const TypeInfo* types = g_.layouts[o.type].memberTypes.data() - o.first;
+      for (; f.next < f.end && types[f.next].binary == BinaryType::Primitive; ++f.next) {
+        if (!primitive(types[f.next].primitive, g_.values[f.next])) return false;
+      }
       return true;
     }
     bool isClass = o.kind == ObjectKind::Class;
@@ -432,20 +471,23 @@ class Parser {
     return true;
   }
 
-  // Turns ids in values into object indices.
+  // Turns ids in values into object indices; notes whether every reference
+  // points to an object read later (then there can be no cycle).
   bool resolve() {
     root_ = ids_.find(rootId_);
     if (root_ == kNone) return fail(1, "root object " + std::to_string(rootId_) + " is not defined");
-    for (const Object& o : g_.objects) {
+    for (uint32_t index = 0; index < g_.objects.size(); ++index) {
+      const Object& o = g_.objects[index];
       if (o.kind == ObjectKind::String) continue;
       Value* v = g_.values.data() + o.first;
       for (uint32_t i = 0; i < o.count; ++i) {
         if (!v[i].isObject()) continue;
         int32_t id = static_cast<int32_t>(v[i].objectIndex());
         uint32_t target = ids_.find(id);
-        if (target == kNone) {
+        if (target == kNone) [[unlikely]] {
           return fail(o.offset, "reference to undefined object " + std::to_string(id));
         }
+        forwardOnly_ &= target > index;
         v[i].bits = target;
       }
     }
@@ -453,6 +495,7 @@ class Parser {
   }
 
   bool acyclic() {
+    if (forwardOnly_) return true;  // the usual breadth-first file
     enum : uint8_t { kWhite, kGrey, kBlack };
     std::vector<uint8_t> colour(g_.objects.size(), kWhite);
     std::vector<std::pair<uint32_t, uint32_t>> path;
@@ -495,6 +538,7 @@ class Parser {
   size_t valueBudget_ = 0;
   int32_t rootId_ = 0;
   uint32_t root_ = kNone;
+  bool forwardOnly_ = true;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/serial/nrbf_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -9,41 +10,56 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the wire format is little-endian");
 
-// Grows by doubling and writes through a pointer: push_back per byte costs
-// more than the whole rest of the writer.
+// Bytes go through a cursor: hot loops take room once for a batch of values
+// and write through a local pointer (byte stores through a member would make
+// the compiler reload it after every store).
 class Sink {
  public:
   explicit Sink(std::vector<uint8_t>& buf) : buf_(buf) {}
   ~Sink() { buf_.resize(len_); }
 
-  void ensure(size_t n) {
+  uint8_t* room(size_t n) {
     if (len_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, len_ + n + 4096));
+    return buf_.data() + len_;
   }
-  void u8(uint8_t v) {
-    ensure(1);
-    buf_[len_++] = v;
-  }
-  void raw(const void* p, size_t n) {
-    ensure(n);
-    std::memcpy(buf_.data() + len_, p, n);
-    len_ += n;
-  }
-  void i32(int32_t v) { raw(&v, 4); }
+  void commit(uint8_t* end) { len_ = static_cast<size_t>(end - buf_.data()); }
+
+  void u8(uint8_t v) { commit(put8(room(1), v)); }
+  void raw(const void* p, size_t n) { commit(putRaw(room(n), p, n)); }
+  void i32(int32_t v) { commit(put32(room(4), v)); }
   void record(RecordType t) { u8(static_cast<uint8_t>(t)); }
   void string(std::string_view s) {
+    uint8_t* p = room(5 + s.size());
     uint32_t n = static_cast<uint32_t>(s.size());
     do {
       uint8_t b = n & 0x7F;
       n >>= 7;
-      u8(n ? (b | 0x80) : b);
+      *p++ = n ? (b | 0x80) : b;
     } while (n);
-    raw(s.data(), s.size());
+    commit(putRaw(p, s.data(), s.size()));
+  }
+
+  static uint8_t* put8(uint8_t* p, uint8_t v) {
+    *p = v;
+    return p + 1;
+  }
+  static uint8_t* put32(uint8_t* p, int32_t v) {
+    std::memcpy(p, &v, 4);
+    return p + 4;
+  }
+  static uint8_t* putRaw(uint8_t* p, const void* src, size_t n) {
+    std::memcpy(p, src, n);
+    return p + n;
   }
 
  private:
   std::vector<uint8_t>& buf_;
   size_t len_ = 0;
 };
+
+// The most one value can take: MemberPrimitiveTyped of an 8-byte primitive,
+// or a null run standing for at least one value.
+constexpr size_t kMaxValueBytes = 10;
 
 class Writer {
  public:
@@ -111,9 +127,9 @@ class Writer {
   void writeClass(uint32_t index, const Object& o) {
     const ClassLayout& layout = g_.layouts[o.type];
     if (layoutFirst_[o.type] != 0) {
-      out_.record(RecordType::ClassWithId);
-      out_.i32(objectIds_[index]);
-      out_.i32(layoutFirst_[o.type]);
+      uint8_t* p = Sink::put8(out_.room(9), static_cast<uint8_t>(RecordType::ClassWithId));
+      p = Sink::put32(p, objectIds_[index]);
+      out_.commit(Sink::put32(p, layoutFirst_[o.type]));
     } else {
       layoutFirst_[o.type] = objectIds_[index];
       needLibrary(layout.library);
@@ -130,8 +146,7 @@ class Writer {
       for (const TypeInfo& t : layout.memberTypes) typeExtra(t);
       if (layout.library != kNone) out_.i32(libraryIds_[layout.library]);
     }
-    const Value* v = g_.values.data() + o.first;
-    for (uint32_t i = 0; i < o.count; ++i) writeValue(layout.memberTypes[i], v[i]);
+    writeValues(layout.memberTypes.data(), false, g_.values.data() + o.first, o.count);
   }
 
   void writeArray(uint32_t index, const Object& o) {
@@ -163,61 +178,92 @@ class Writer {
         typeExtra(element);
         break;
     }
-    const Value* v = g_.values.data() + o.first;
-    uint32_t nulls = 0;
-    for (uint32_t i = 0; i < o.count; ++i) {
-      if (v[i].isNull() && element.binary != BinaryType::Primitive) {
-        ++nulls;
-        continue;
-      }
-      flushNulls(nulls);
-      nulls = 0;
-      writeValue(element, v[i]);
-    }
-    flushNulls(nulls);
+    writeValues(&element, true, g_.values.data() + o.first, o.count);
   }
 
-  void flushNulls(uint32_t n) {
-    if (n == 0) return;
-    if (n == 1) {
-      out_.record(RecordType::ObjectNull);
-    } else if (n < 256) {
-      out_.record(RecordType::ObjectNullMultiple256);
-      out_.u8(static_cast<uint8_t>(n));
-    } else {
-      out_.record(RecordType::ObjectNullMultiple);
-      out_.i32(static_cast<int32_t>(n));
+  // Fixed-size stores; see the reader's load().
+  static uint8_t* putPrimitive(uint8_t* p, uint64_t bits, uint32_t n) {
+    switch (n) {
+      case 1: *p = static_cast<uint8_t>(bits); break;
+      case 2: {
+        uint16_t u = static_cast<uint16_t>(bits);
+        std::memcpy(p, &u, 2);
+        break;
+      }
+      case 4: {
+        uint32_t u = static_cast<uint32_t>(bits);
+        std::memcpy(p, &u, 4);
+        break;
+      }
+      default: std::memcpy(p, &bits, 8); break;
     }
+    return p + n;
   }
 
-  void writeValue(const TypeInfo& t, const Value& v) {
-    if (t.binary == BinaryType::Primitive) {
-      assert(v.is(t.primitive));
-      out_.raw(&v.bits, primitiveSize(t.primitive));
-      return;
+  static uint8_t* putNulls(uint8_t* p, uint32_t n) {
+    if (n == 1) return Sink::put8(p, static_cast<uint8_t>(RecordType::ObjectNull));
+    if (n < 256) {
+      p = Sink::put8(p, static_cast<uint8_t>(RecordType::ObjectNullMultiple256));
+      return Sink::put8(p, static_cast<uint8_t>(n));
     }
-    switch (v.kind) {
-      case Value::Kind::Null: out_.record(RecordType::ObjectNull); return;
-      case Value::Kind::Primitive:
-        assert(t.binary == BinaryType::Object);
-        out_.record(RecordType::MemberPrimitiveTyped);
-        out_.u8(static_cast<uint8_t>(v.type));
-        out_.raw(&v.bits, primitiveSize(v.type));
-        return;
-      case Value::Kind::Object: break;
-    }
-    uint32_t target = v.objectIndex();
-    assert(target < g_.objects.size());
-    if (objectIds_[target] == 0) {
-      objectIds_[target] = ++counter_;
-      if (g_.objects[target].kind == ObjectKind::String) {
-        writeString(target);
-        return;
+    p = Sink::put8(p, static_cast<uint8_t>(RecordType::ObjectNullMultiple));
+    return Sink::put32(p, static_cast<int32_t>(n));
+  }
+
+  // Member values (each with its own type) or array elements (all of
+  // `types[0]`, runs of nulls compressed). A string seen for the first time
+  // is written inline, which leaves the batch and starts another.
+  void writeValues(const TypeInfo* types, bool array, const Value* v, uint32_t count) {
+    uint32_t i = 0;
+    while (i < count) {
+      uint8_t* p = out_.room(static_cast<size_t>(count - i) * kMaxValueBytes);
+      uint32_t nulls = 0;
+      int32_t pendingString = -1;
+      for (; i < count; ++i) {
+        const TypeInfo& t = array ? types[0] : types[i];
+        const Value& x = v[i];
+        if (t.binary == BinaryType::Primitive) {
+          assert(x.is(t.primitive));
+          p = putPrimitive(p, x.bits, primitiveSize(t.primitive));
+          continue;
+        }
+        if (x.kind == Value::Kind::Null) {
+          if (array) {
+            ++nulls;
+          } else {
+            p = Sink::put8(p, static_cast<uint8_t>(RecordType::ObjectNull));
+          }
+          continue;
+        }
+        if (nulls) {
+          p = putNulls(p, nulls);
+          nulls = 0;
+        }
+        if (x.kind == Value::Kind::Primitive) {
+          assert(t.binary == BinaryType::Object);
+          p = Sink::put8(p, static_cast<uint8_t>(RecordType::MemberPrimitiveTyped));
+          p = Sink::put8(p, static_cast<uint8_t>(x.type));
+          p = putPrimitive(p, x.bits, primitiveSize(x.type));
+          continue;
+        }
+        uint32_t target = x.objectIndex();
+        assert(target < g_.objects.size());
+        if (objectIds_[target] == 0) {
+          objectIds_[target] = ++counter_;
+          if (g_.objects[target].kind == ObjectKind::String) {
+            pendingString = static_cast<int32_t>(target);
+            ++i;
+            break;
+          }
+          queue_.push_back(target);
+        }
+        p = Sink::put8(p, static_cast<uint8_t>(RecordType::MemberReference));
+        p = Sink::put32(p, objectIds_[target]);
       }
-      queue_.push_back(target);
+      if (nulls) p = putNulls(p, nulls);
+      out_.commit(p);
+      if (pendingString >= 0) writeString(static_cast<uint32_t>(pendingString));
     }
-    out_.record(RecordType::MemberReference);
-    out_.i32(objectIds_[target]);
   }
 
   void writeString(uint32_t index) {
@@ -238,7 +284,9 @@ class Writer {
 }  // namespace
 
 void writeGraph(const Graph& graph, uint32_t root, std::vector<uint8_t>& out) {
-  out.resize(out.capacity());
+  // Most values take 4 or 5 bytes, most objects a 9-byte record head.
+  size_t estimate = graph.values.size() * 5 + graph.objects.size() * 9 + graph.text.size() + 1024;
+  out.resize(std::max(out.capacity(), estimate));
   Writer(graph, out).run(root);
 }
 

@@ -92,48 +92,36 @@ void writeList(std::span<const Shot> shots, std::vector<uint8_t>& out) {
       layout(N::quaternion, lib, {{"w", kSingle}, {"x", kSingle}, {"y", kSingle}, {"z", kSingle}}));
   const uint32_t itemsType = g.addArrayType(TypeInfo::ofClass(std::string(N::shot), lib));
 
-  const uint32_t list = g.addClass(listLayout);
-  const uint32_t items = g.addArray(itemsType, static_cast<uint32_t>(n));
-  {
-    auto v = g.valuesOf(list);
-    v[0] = Value::object(items);
-    v[1] = Value::int32(static_cast<int32_t>(n));
-    v[2] = Value::int32(0);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const Shot& s = shots[i];
-    const uint32_t shot = g.addClass(shotLayout);
-    g.values[g.objects[items].first + i] = Value::object(shot);
-    Value type = Value::null(), pos = Value::null(), rot = Value::null();
+  // Objects are added in the order the writer visits them (list, array,
+  // frames, then their wrappers and strings), so it walks memory in order.
+  const uint32_t firstShot = 2;
+  uint32_t next = firstShot + static_cast<uint32_t>(n);
+  const uint32_t list = g.addClass(listLayout, std::array{Value::object(1), Value::int32(static_cast<int32_t>(n)),
+                                                          Value::int32(0)});
+  std::vector<Value> elements(n);
+  for (size_t i = 0; i < n; ++i) elements[i] = Value::object(firstShot + static_cast<uint32_t>(i));
+  g.addArray(itemsType, elements);
+  for (const Shot& s : shots) {
+    const Value pos = N::posOf(s) ? Value::object(next++) : Value::null();
+    const Value rot = N::rotOf(s) ? Value::object(next++) : Value::null();
     if constexpr (N::hasType) {
-      if (s.Type) type = Value::object(g.addString(*s.Type));
+      g.addClass(shotLayout, std::array{Value::single(s.timeMark), Value::null(), pos, rot});
+    } else {
+      g.addClass(shotLayout, std::array{Value::single(N::timeOf(s)), pos, rot});
     }
+  }
+  for (const Shot& s : shots) {
     if (const auto& p = N::posOf(s)) {
-      uint32_t o = g.addClass(vectorLayout);
-      auto v = g.valuesOf(o);
-      v[0] = Value::single(p->x);
-      v[1] = Value::single(p->y);
-      v[2] = Value::single(p->z);
-      pos = Value::object(o);
+      g.addClass(vectorLayout, std::array{Value::single(p->x), Value::single(p->y), Value::single(p->z)});
     }
     if (const auto& r = N::rotOf(s)) {
-      uint32_t o = g.addClass(quaternionLayout);
-      auto v = g.valuesOf(o);
-      v[0] = Value::single(r->w);
-      v[1] = Value::single(r->x);
-      v[2] = Value::single(r->y);
-      v[3] = Value::single(r->z);
-      rot = Value::object(o);
+      g.addClass(quaternionLayout,
+                 std::array{Value::single(r->w), Value::single(r->x), Value::single(r->y), Value::single(r->z)});
     }
-    Value* v = g.values.data() + g.objects[shot].first;
-    v[0] = Value::single(N::timeOf(s));
-    if constexpr (N::hasType) {
-      v[1] = type;
-      v[2] = pos;
-      v[3] = rot;
-    } else {
-      v[1] = pos;
-      v[2] = rot;
+  }
+  if constexpr (N::hasType) {
+    for (size_t i = 0; i < n; ++i) {
+      if (shots[i].Type) g.values[g.objects[firstShot + i].first + 1] = Value::object(g.addString(*shots[i].Type));
     }
   }
   sl::nrbf::writeGraph(g, list, out);
