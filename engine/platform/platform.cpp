@@ -79,6 +79,7 @@ bool Platform::setDataDir(const std::filesystem::path& dir) {
     return false;
   }
   dataDir_ = dir;
+  analytics_.setFile(dir / "analytics.jsonl");
   return true;
 }
 

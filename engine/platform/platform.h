@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/analytics.h"
+
 namespace sl {
 
 // The phone platform's basic services, on a desktop.
@@ -37,6 +39,8 @@ class Platform {
   void quit();
   bool quitRequested() const { return quit_; }
 
+  Analytics& analytics() { return analytics_; }
+
   // The persistent data folder; created on first use.
   const std::filesystem::path& dataDir() const { return dataDir_; }
   bool setDataDir(const std::filesystem::path& dir);
@@ -50,6 +54,7 @@ class Platform {
   std::string appId_ = "com.stuntline.game";
   bool quit_ = false;
   std::filesystem::path dataDir_;
+  Analytics analytics_;
 };
 
 }  // namespace sl

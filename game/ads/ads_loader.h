@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "game/ads/u_analytical.h"
 
 namespace game {
 
@@ -14,7 +15,15 @@ class AdsLoader : public sl::Component {
  public:
   static inline sl::Ref<AdsLoader> instance;
 
+  sl::Ref<UAnalytical> Analyticals;
+  int InterstitialCounter = 0;
+  int FilteredRewardedAdCounter = 0;
+  int RewardedOnlyCounter = 0;
+  float TotalGamePlayTime = 0.0f;
+
   void awake() override;
+  void start() override;
+  void lateUpdate() override;
 
   void PauseMenuAds();
   void Pause_HomeAds();
@@ -36,6 +45,9 @@ class AdsLoader : public sl::Component {
   void MissionResultEventLog(int LevelScore, int IsMissionSuccessful);
   void OpenGarageEventLog();
   void GameQuitLogEvent();
+  void OpenShopEventLog();
+  void ItemPurchaseEventLog(const std::string& ItemName, int ItemPrice);
+  void BackToMenuFromMissionResultEventLog();
 
   // Every call in order, with its arguments; lets tests see what a screen
   // asked for without a network behind it.
@@ -44,6 +56,7 @@ class AdsLoader : public sl::Component {
 
  private:
   void note(std::string call);
+  void send(const std::string& message);
   std::vector<std::string> calls_;
 };
 
