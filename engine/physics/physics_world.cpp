@@ -706,6 +706,13 @@ void PhysicsWorld::Impl::postStep() {
   for (RigidBody* b : bodies) {
     RigidBody::State& s = b->state();
     if (!s.inWorld || b->isKinematic() || !s.body->isActive()) continue;
+    if (b->constraints() != kConstraintsNone) {
+      // Bullet applies the factors to forces and impulses, but the inertia
+      // of a turned body still leaks a little into held axes.
+      btRigidBody& rb = *s.body;
+      rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
+      rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
+    }
     glm::vec3 pos;
     glm::quat rot;
     bodyToObject(*b, s.body->getWorldTransform(), pos, rot);

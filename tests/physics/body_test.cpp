@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/log.h"
+#include "physics/physics_fixture.h"
+
+namespace {
+
+using physics_test::kDt;
+using physics_test::Scene;
+
+void expectNear(const glm::vec3& a, const glm::vec3& b, float tol) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+// Adds the same push in every fixed step.
+struct Pusher : sl::Component {
+  Pusher(sl::RigidBody& b, glm::vec3 f, sl::ForceMode m, bool relative = false)
+      : body(b), force(f), mode(m), relative(relative) {}
+  sl::RigidBody& body;
+  glm::vec3 force;
+  sl::ForceMode mode;
+  bool relative;
+  void fixedUpdate() override {
+    if (relative) {
+      body.addRelativeForce(force, mode);
+    } else {
+      body.addForce(force, mode);
+    }
+  }
+};
+
+TEST(PhysicsForces, ModesAgainstMass) {
+  // One second of pushes (or one push, for the instant modes) of 3 along +Z.
+  struct Case {
+    sl::ForceMode mode;
+    bool everyStep;
+    float massLight, massHeavy;
+    float vLight, vHeavy;
+  };
+  const Case cases[] = {
+      {sl::ForceMode::Force, true, 1, 5, 3.0f, 0.6f},
+      {sl::ForceMode::Acceleration, true, 1, 5, 3.0f, 3.0f},
+      {sl::ForceMode::Impulse, false, 1, 5, 3.0f, 0.6f},
+      {sl::ForceMode::VelocityChange, false, 1, 5, 3.0f, 3.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    Scene s;
+    sl::RigidBody& light = s.ball("light", {-5, 0, 0});
+    sl::RigidBody& heavy = s.ball("heavy", {5, 0, 0});
+    light.setMass(c.massLight);
+    heavy.setMass(c.massHeavy);
+    for (sl::RigidBody* b : {&light, &heavy}) {
+      b->setUseGravity(false);
+      b->setAngularDrag(0);
+      if (c.everyStep) {
+        b->object().add<Pusher>(*b, glm::vec3(0, 0, 3), c.mode);
+      } else {
+        b->addForce({0, 0, 3}, c.mode);
+      }
+    }
+    s.frames(60);
+    expectNear(light.velocity(), {0, 0, c.vLight}, 1e-3f);
+    expectNear(heavy.velocity(), {0, 0, c.vHeavy}, 1e-3f);
+  }
+}
+
+TEST(PhysicsForces, RelativeForceFollowsTheBodyAndAForceLastsOneStep) {
+  Scene s;
+  sl::RigidBody& b = s.ball("b", {0, 0, 0});
+  b.setUseGravity(false);
+  b.object().setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  b.addRelativeForce({0, 0, 6}, sl::ForceMode::Acceleration);
+  s.frames(1);
+  expectNear(b.velocity(), {6.0f * float(kDt), 0, 0}, 1e-4f);  // local +Z is world +X here
+  s.frames(5);
+  expectNear(b.velocity(), {6.0f * float(kDt), 0, 0}, 1e-4f);
+}
+
+TEST(PhysicsForces, ExplosionDirectionAndFallOff) {
+  // Impulse of 20 from the origin, radius 10, on a 2 kg ball: Δv = push / 2.
+  struct Case {
+    const char* name;
+    glm::vec3 at;
+    float radius;
+    float upwards;
+    glm::vec3 dv;
+  };
+  const glm::vec3 lifted = glm::normalize(glm::vec3(5, 2, 0));
+  const Case cases[] = {
+      {"half way", {5, 0, 0}, 10, 0, {5, 0, 0}},
+      {"a quarter out", {0, 0, -2.5f}, 10, 0, {0, 0, -7.5f}},
+      {"at the edge", {10, 0, 0}, 10, 0, {0, 0, 0}},
+      {"beyond", {12, 0, 0}, 10, 0, {0, 0, 0}},
+      {"upwards modifier lifts the push", {5, 0, 0}, 10, 2, lifted * 5.0f},
+      {"radius 0: full push anywhere", {50, 0, 0}, 0, 0, {10, 0, 0}},
+      {"on the centre: straight up", {0, 0, 0}, 10, 0, {0, 10, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    sl::RigidBody& b = s.ball("b", c.at);
+    b.setMass(2);
+    b.setUseGravity(false);
+    b.addExplosionForce(20, {0, 0, 0}, c.radius, c.upwards, sl::ForceMode::Impulse);
+    s.frames(1);
+    expectNear(b.velocity(), c.dv, 1e-4f);
+  }
+  // The default mode is an ordinary force, spread over one step.
+  Scene s;
+  sl::RigidBody& b = s.ball("b", {5, 0, 0});
+  b.setMass(2);
+  b.setUseGravity(false);
+  b.addExplosionForce(20, {0, 0, 0}, 10);
+  s.frames(3);
+  expectNear(b.velocity(), {5.0f * float(kDt), 0, 0}, 1e-5f);
+}
+
+TEST(PhysicsBodies, MassChangeAtRunTimeKeepsVelocityAndRescalesInertia) {
+  Scene s;
+  sl::RigidBody& b = s.ball("b", {0, 0, 0});
+  b.setUseGravity(false);
+  b.setAngularDrag(0);
+  b.addForce({0, 0, 60}, sl::ForceMode::Force);
+  b.addTorque({0, 6, 0}, sl::ForceMode::Force);
+  s.frames(1);
+  const glm::vec3 v1 = b.velocity();
+  const glm::vec3 w1 = b.angularVelocity();
+  EXPECT_NEAR(v1.z, 1.0f, 1e-4f);
+  EXPECT_GT(w1.y, 0.0f);
+
+  b.setMass(4);
+  expectNear(b.velocity(), v1, 1e-6f);
+  b.addForce({0, 0, 60}, sl::ForceMode::Force);
+  b.addTorque({0, 6, 0}, sl::ForceMode::Force);
+  s.frames(1);
+  EXPECT_NEAR(b.velocity().z - v1.z, 0.25f, 1e-4f);
+  EXPECT_NEAR(b.angularVelocity().y - w1.y, w1.y / 4.0f, 1e-4f);
+
+  sl::LogCapture log;
+  for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) b.setMass(bad);
+  EXPECT_EQ(b.mass(), 4.0f);
+  EXPECT_EQ(log.lines().size(), 3u);
+}
+
+TEST(PhysicsBodies, FreezeRotationAboutTheVerticalAndClearIt) {
+  Scene s;
+  sl::RigidBody& b = s.ball("b", {0, 0, 0});
+  b.setUseGravity(false);
+  b.setAngularDrag(0);
+  b.setAngularVelocity({0, 3, 0});
+  b.setConstraints(sl::kFreezeRotationY);
+  EXPECT_EQ(b.angularVelocity().y, 0.0f);
+  b.object().add<Pusher>(b, glm::vec3(0), sl::ForceMode::Force);
+  for (int i = 0; i < 30; ++i) {
+    b.addTorque({1, 1, 0}, sl::ForceMode::Acceleration);
+    s.frames(1);
+  }
+  EXPECT_NEAR(b.angularVelocity().x, 0.5f, 1e-3f);
+  EXPECT_EQ(b.angularVelocity().y, 0.0f);
+
+  b.setConstraints(sl::kConstraintsNone);
+  for (int i = 0; i < 30; ++i) {
+    b.addTorque({0, 1, 0}, sl::ForceMode::Acceleration);
+    s.frames(1);
+  }
+  EXPECT_GT(b.angularVelocity().y, 0.4f);
+}
+
+TEST(PhysicsBodies, HiddenOrDisabledFloorTakesNoPart) {
+  enum class Off { Hide, DisableCollider };
+  for (Off off : {Off::Hide, Off::DisableCollider}) {
+    SCOPED_TRACE(off == Off::Hide ? "hidden" : "collider disabled");
+    Scene s;
+    sl::Object& upper = s.floor("upper", 0.0f);
+    s.floor("lower", -10.0f);
+    auto switchOff = [&] {
+      if (off == Off::Hide) {
+        upper.setActive(false);
+      } else {
+        upper.get<sl::BoxCollider>()->setEnabled(false);
+      }
+    };
+    // Switched off before anything touches it: the ball falls through.
+    switchOff();
+    sl::RigidBody& ball = s.ball("ball", {0, 5, 0});
+    s.frames(240);
+    EXPECT_NEAR(ball.object().position().y, -9.5f, 0.05f);
+
+    // Switched off under a ball resting on it (asleep by now): it falls.
+    if (off == Off::Hide) {
+      upper.setActive(true);
+    } else {
+      upper.get<sl::BoxCollider>()->setEnabled(true);
+    }
+    ball.object().setPosition({0, 0.5f, 0});
+    ball.setVelocity({0, 0, 0});
+    s.frames(240);
+    EXPECT_NEAR(ball.object().position().y, 0.5f, 0.05f);
+    EXPECT_TRUE(ball.isSleeping());
+    switchOff();
+    s.frames(240);
+    EXPECT_NEAR(ball.object().position().y, -9.5f, 0.05f);
+  }
+}
+
+TEST(PhysicsBodies, ShapesRestAtTheirSize) {
+  struct Case {
+    const char* name;
+    std::function<void(sl::Object&)> add;
+    float restY;
+  };
+  const std::vector<glm::vec3> cube = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f},
+                                       {0.5f, 0.5f, -0.5f},   {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
+                                       {-0.5f, 0.5f, 0.5f},   {0.5f, 0.5f, 0.5f}};
+  const Case cases[] = {
+      {"box 2 high", [](sl::Object& o) { o.add<sl::BoxCollider>().setSize({1, 2, 1}); }, 1.0f},
+      {"sphere r 0.75", [](sl::Object& o) { o.add<sl::SphereCollider>().setRadius(0.75f); }, 0.75f},
+      {"upright capsule 3 long",
+       [](sl::Object& o) {
+         auto& c = o.add<sl::CapsuleCollider>();
+         c.setRadius(0.5f);
+         c.setHeight(3.0f);
+       },
+       1.5f},
+      {"lying capsule", [](sl::Object& o) { o.add<sl::CapsuleCollider>().setAxis(sl::CapsuleCollider::Axis::Z); },
+       0.5f},
+      {"convex unit cube", [&](sl::Object& o) { o.add<sl::ConvexCollider>().setPoints(cube); }, 0.51f},
+      {"box with centre offset",
+       [](sl::Object& o) {
+         auto& c = o.add<sl::BoxCollider>();
+         c.setCenter({0, -1, 0});
+       },
+       1.5f},
+      {"box under a scaled object",
+       [](sl::Object& o) {
+         o.setLocalScale({1, 3, 1});
+         o.add<sl::BoxCollider>();
+       },
+       1.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    s.floor("floor", 0.0f);
+    sl::Object& o = s.engine.create("thing");
+    o.setPosition({0, 4, 0});
+    c.add(o);
+    o.add<sl::RigidBody>().setConstraints(sl::kFreezeRotation);
+    s.frames(240);
+    EXPECT_NEAR(o.position().y, c.restY, 0.03f);
+  }
+}
+
+TEST(PhysicsBodies, MeshFloorAndCompoundBodyWithChildColliders) {
+  Scene s;
+  sl::Object& ground = s.engine.create("ground");
+  ground.add<sl::MeshCollider>().setMesh({{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}},
+                                         {0, 2, 1, 0, 3, 2});
+  // A car-like body: a box on the root and two child boxes hanging below.
+  sl::Object& car = s.engine.create("car");
+  car.setPosition({0, 3, 0});
+  car.add<sl::BoxCollider>().setSize({2, 0.5f, 4});
+  sl::RigidBody& body = car.add<sl::RigidBody>();
+  for (float z : {-1.5f, 1.5f}) {
+    sl::Object& leg = s.engine.create("leg", &car);
+    leg.setLocalPosition({0, -0.75f, z});
+    leg.add<sl::BoxCollider>().setSize({2, 1, 0.5f});
+  }
+  s.frames(240);
+  // Legs reach 1.25 below the body's origin.
+  EXPECT_NEAR(car.position().y, 1.25f, 0.03f);
+  EXPECT_NEAR(glm::dot(car.up(), glm::vec3(0, 1, 0)), 1.0f, 1e-3f);
+
+  auto hit = s.physics.raycast({0, 10, 1.5f}, {0, -1, 0}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "car");
+  EXPECT_EQ(hit->rigidBody, &body);
+  auto legHit = s.physics.raycast({0, 0.5f, 10}, {0, 0, -1}, 20);
+  ASSERT_TRUE(legHit);
+  EXPECT_EQ(legHit->object->name(), "leg");
+  EXPECT_EQ(legHit->rigidBody, &body);
+  EXPECT_EQ(legHit->collider->attachedRigidBody(), &body);
+}
+
+TEST(PhysicsBodies, KinematicBodyFollowsItsObjectAndPushes) {
+  Scene s;
+  sl::RigidBody& pusher = s.ball("pusher", {-3, 0, 0});
+  pusher.setKinematic(true);
+  sl::RigidBody& ball = s.ball("ball", {0, 0, 0});
+  ball.setUseGravity(false);
+  pusher.setUseGravity(false);
+  for (int i = 0; i < 60; ++i) {
+    pusher.movePosition(pusher.object().position() + glm::vec3(5 * kDt, 0, 0));
+    s.frames(1);
+  }
+  EXPECT_NEAR(pusher.object().position().x, 2.0f, 1e-3f);
+  EXPECT_NEAR(pusher.velocity().x, 5.0f, 1e-2f);
+  EXPECT_GT(ball.object().position().x, 2.5f);
+  EXPECT_GT(ball.velocity().x, 4.0f);
+}
+
+TEST(PhysicsBodies, MovingTheObjectTeleportsADynamicBody) {
+  Scene s;
+  s.floor("floor", 0.0f);
+  sl::RigidBody& ball = s.ball("ball", {0, 0.5f, 0});
+  ball.setVelocity({3, 0, 0});
+  s.frames(10);
+  // The level reset: pose from a respawn point, velocities zeroed.
+  ball.object().setPosition({20, 5, -3});
+  ball.setVelocity({0, 0, 0});
+  ball.setAngularVelocity({0, 0, 0});
+  s.frames(1);
+  EXPECT_NEAR(ball.object().position().x, 20.0f, 1e-4f);
+  EXPECT_NEAR(ball.object().position().z, -3.0f, 1e-4f);
+  EXPECT_NEAR(ball.object().position().y, 5.0f, 0.01f);
+}
+
+TEST(PhysicsQueries, RaycastAndOverlapSphere) {
+  Scene s;
+  s.floor("floor", 0.0f);
+  sl::Object& crate = s.box("crate", {3, 0.5f, 0}, {1, 1, 1});
+  sl::Object& coin = s.box("coin", {0, 2, 0}, {1, 1, 1});
+  coin.get<sl::BoxCollider>()->setTrigger(true);
+  sl::RigidBody& ball = s.ball("ball", {-3, 0.5f, 0});
+
+  auto hit = s.physics.raycast({0, 10, 0}, {0, -2, 0}, 50);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "floor");
+  EXPECT_EQ(hit->rigidBody, nullptr);
+  EXPECT_NEAR(hit->distance, 10.0f, 1e-3f);
+  expectNear(hit->point, {0, 0, 0}, 1e-3f);
+  expectNear(hit->normal, {0, 1, 0}, 1e-4f);
+  auto withTriggers = s.physics.raycast({0, 10, 0}, {0, -1, 0}, 50, sl::QueryTriggers::Collide);
+  ASSERT_TRUE(withTriggers);
+  EXPECT_EQ(withTriggers->object->name(), "coin");
+  EXPECT_FALSE(s.physics.raycast({0, 10, 0}, {0, -1, 0}, 5));
+  auto past = s.physics.raycast({-6, 0.5f, 0}, {1, 0, 0}, 50, sl::QueryTriggers::Ignore, &ball);
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->object->name(), "crate");
+
+  auto names = [](const std::vector<sl::Collider*>& cs) {
+    std::vector<std::string> out;
+    for (sl::Collider* c : cs) out.push_back(c->object().name());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names(s.physics.overlapSphere({0, 1, 0}, 3.2f)), (V{"floor", "crate", "ball"}));
+  EXPECT_EQ(names(s.physics.overlapSphere({0, 1, 0}, 3.2f, sl::QueryTriggers::Collide)),
+            (V{"floor", "crate", "coin", "ball"}));
+  EXPECT_EQ(names(s.physics.overlapSphere({0, 5, 0}, 1.0f)), V{});
+  crate.setActive(false);
+  EXPECT_EQ(names(s.physics.overlapSphere({0, 1, 0}, 3.2f)), (V{"floor", "ball"}));
+}
+
+TEST(PhysicsBadInput, LoggedAndRecovered) {
+  Scene s;
+  sl::LogCapture log;
+  sl::Object& o = s.engine.create("mesh");
+  o.add<sl::MeshCollider>().setMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2, 0, 1, 7, 1});
+  sl::Object& empty = s.engine.create("empty");
+  empty.add<sl::ConvexCollider>();
+  s.ball("ball", {0, 1, 0}).setVelocity({std::nanf(""), 0, 0});
+  o.get<sl::MeshCollider>()->setCenter({0, std::numeric_limits<float>::infinity(), 0});
+  s.frames(2);
+  EXPECT_TRUE(log.contains("not a multiple of 3"));
+  EXPECT_TRUE(log.contains("1 triangles index past the vertices"));
+  EXPECT_TRUE(log.contains("has no points"));
+  EXPECT_TRUE(log.contains("non-finite velocity"));
+  EXPECT_TRUE(log.contains("bad center"));
+  EXPECT_TRUE(std::isfinite(s.engine.findAnyByName("ball")->position().x));
+}
+
+TEST(PhysicsWorldLifetime, BuiltBeforeTheWorldAndTornDownInAnyOrder) {
+  sl::Engine e;
+  sl::Object& floor = e.create("floor");
+  floor.setPosition({0, -0.5f, 0});
+  floor.add<sl::BoxCollider>().setSize({10, 1, 10});
+  sl::Object& b = e.create("ball");
+  b.setPosition({0, 3, 0});
+  b.add<sl::SphereCollider>();
+  b.add<sl::RigidBody>();
+  sl::PhysicsWorld::install(e);
+  for (int i = 0; i < 180; ++i) e.frame(kDt);
+  EXPECT_NEAR(b.position().y, 0.5f, 0.03f);
+  // The engine destroys objects first, then the world it owns.
+}
+
+}  // namespace
