@@ -91,7 +91,10 @@ glm::vec3 safeAbs(const glm::vec3& s) { return glm::max(glm::abs(s), glm::vec3(1
 
 std::unique_ptr<btCollisionShape> buildShape(Collider& c, const glm::vec3& scale,
                                              std::unique_ptr<btTriangleMesh>& mesh) {
-  const std::string where = "\"" + c.object().path() + "\"";
+  // Built by appending: GCC 12 warns falsely on "literal" + std::string here.
+  std::string where(1, '"');
+  where += c.object().path();
+  where += '"';
   if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
     glm::vec3 half = glm::max(box->size() * scale * 0.5f, glm::vec3(1e-4f));
     return std::make_unique<btBoxShape>(toBt(half));
