@@ -40,7 +40,10 @@ enum RigidBodyConstraints : uint32_t {
 // after each step; setting the object's position or rotation from game code
 // teleports the body at the next step (velocity is kept: zero it as well for
 // a reset). Kinematic bodies follow their object and push dynamic ones.
-// Velocities are world-space, metres and radians per second.
+// Velocities are world-space, metres and radians per second. A disabled
+// RigidBody takes its colliders out of the world with it; a destroyed one
+// leaves them to the next body above, or to static geometry. A body under a
+// moving parent is not supported: the parent's motion reads as a teleport.
 class RigidBody : public Component {
  public:
   static constexpr float kDefaultMass = 1.0f;
