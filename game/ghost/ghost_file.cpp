@@ -113,7 +113,8 @@ bool loadGhostFile(const std::filesystem::path& file, std::vector<GhostShot>& ou
 bool loadGhostFile(const std::filesystem::path& file, std::vector<GhostShot1>& out) { return load(file, out); }
 
 bool readFileCapped(const std::filesystem::path& file, size_t cap, std::vector<uint8_t>& out, std::string& why) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO planted under the name must not hang the game.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     why = errnoText();
     return false;
