@@ -36,6 +36,13 @@ class Platform {
   const std::string& appId() const { return appId_; }
   void setAppId(std::string id) { appId_ = std::move(id); }
 
+  // Whether the screen may sleep while the game runs, and the frame rate
+  // the game asks for; the window applies both.
+  void setScreenSleepAllowed(bool allowed) { screenSleepAllowed_ = allowed; }
+  bool screenSleepAllowed() const { return screenSleepAllowed_; }
+  void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+  int targetFrameRate() const { return targetFrameRate_; }
+
   void quit();
   bool quitRequested() const { return quit_; }
 
@@ -53,6 +60,8 @@ class Platform {
   std::vector<std::string> openedUrls_;
   std::string appId_ = "com.stuntline.game";
   bool quit_ = false;
+  bool screenSleepAllowed_ = true;
+  int targetFrameRate_ = 60;
   std::filesystem::path dataDir_;
   Analytics analytics_;
 };
