@@ -2,6 +2,9 @@
 
 #include "engine/core/engine.h"
 #include "game/ads/ads_loader.h"
+#include "game/scenes/garage_scene.h"
+#include "game/scenes/level_selection_scene.h"
+#include "game/scenes/splash_scene.h"
 
 namespace game {
 
@@ -9,9 +12,9 @@ void registerGame(sl::Engine& engine) {
   // Persistent services first, so that a start in any scene finds them.
   createAdServices(engine);
 
-  // Placeholder scene until the splash screen lands: an empty root, so the
-  // game boots and runs headless.
-  engine.scenes().registerScene(kStartScene, [](sl::Engine& e) { e.create("SplashRoot"); });
+  engine.scenes().registerScene(kStartScene, buildSplash);
+  engine.scenes().registerScene("Garage", buildGarage);
+  engine.scenes().registerScene("LevelSelection", buildLevelSelection);
 }
 
 }  // namespace game

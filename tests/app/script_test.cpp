@@ -59,10 +59,10 @@ class Script : public GameHarness {
 };
 
 TEST_F(Script, DumpsAreJsonLinesWithTheValueLast) {
-  ASSERT_TRUE(run("frames 2\ndump scene\ndump active SplashRoot\n")) << error();
+  ASSERT_TRUE(run("frames 2\ndump scene\ndump active Canvas/Title\n")) << error();
   EXPECT_EQ(out_.str(),
             "{\"kind\":\"scene\",\"value\":\"Splash\"}\n"
-            "{\"kind\":\"active\",\"name\":\"SplashRoot\",\"value\":true}\n");
+            "{\"kind\":\"active\",\"name\":\"Canvas/Title\",\"value\":true}\n");
 }
 
 TEST_F(Script, FailuresNameTheLine) {

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace sl {
+class Engine;
+}
+
+namespace game {
+
+// Builds the "LevelSelection" scene.
+void buildLevelSelection(sl::Engine& engine);
+
+}  // namespace game
