@@ -25,7 +25,8 @@ bool number(const std::string& s, double& out) {
 
 std::string usage() {
   return "usage: stuntline [--headless] [--data-dir DIR] [--scene NAME] [--frames N]\n"
-         "                 [--fixed-dt SECONDS] [--script FILE] [--autopilot] [--fullscreen]\n";
+         "                 [--fixed-dt SECONDS] [--script FILE] [--autopilot] [--fullscreen]\n"
+         "                 [--screenshot PATH]\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -54,6 +55,8 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(out.scene)) return false;
     } else if (a == "--script") {
       if (!value(out.script)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(out.screenshot)) return false;
     } else if (a == "--frames") {
       double n = 0;
       if (!value(v)) return false;
@@ -113,17 +116,34 @@ int run(const CommandLine& cl) {
 
   sl::Window::Options wo;
   wo.fullscreen = cl.fullscreen;
+  // A bounded run (frames, a script, a screenshot) may draw offscreen when
+  // there is no display; an open-ended one would only look hung.
+  wo.allowOffscreen = cl.frames >= 0 || !cl.script.empty() || !cl.screenshot.empty();
   auto window = sl::Window::open(host.engine(), wo);
   if (!window) return 2;
+  host.setScreenshotHook([&window](const std::string& path) { return window->screenshot(path); });
+  if (!cl.script.empty()) {
+    // Scripts step the fixed clock, as headless; each frame is still shown.
+    host.setPresentHook([&window] { window->present(false); });
+    ScriptRunner runner(host, std::cout);
+    const bool ok = runner.runFile(cl.script);
+    host.setPresentHook(nullptr);
+    if (!ok) {
+      std::cerr << runner.error() << "\n";
+      return 1;
+    }
+  }
   if (!host.ensureStarted()) return 2;
   double dt = cl.fixedDt;
   long frames = 0;
-  while (!g_interrupted && window->pollEvents() && (cl.frames < 0 || frames < cl.frames)) {
+  const bool loop = cl.frames >= 0 || cl.script.empty();
+  while (loop && !g_interrupted && window->pollEvents() && (cl.frames < 0 || frames < cl.frames)) {
     window->clear();
     host.step(dt);
     dt = window->present();
     ++frames;
   }
+  if (!cl.screenshot.empty() && !window->screenshot(cl.screenshot)) return 1;
   return 0;
 }
 

@@ -14,6 +14,7 @@ struct CommandLine {
   std::string script;
   bool autopilot = false;
   bool fullscreen = false;
+  std::string screenshot;  // PNG written after the script or the frames
   bool help = false;
 };
 

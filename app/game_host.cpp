@@ -49,6 +49,7 @@ void GameHost::step() { step(options_.fixedFrameDt); }
 void GameHost::step(double realDelta) {
   ensureStarted();
   engine_->frame(realDelta);
+  if (present_) present_();
 }
 
 void GameHost::stepFrames(int frames) {

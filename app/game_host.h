@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,7 +41,16 @@ class GameHost {
   // Advances frames until `seconds` of real time have passed.
   void stepSeconds(double seconds);
 
+  // Set when a window exists: saves the last drawn frame as PNG (false with
+  // a log line), and shows each frame stepped outside the window's own loop.
+  using ScreenshotHook = std::function<bool(const std::string& path)>;
+  void setScreenshotHook(ScreenshotHook hook) { screenshot_ = std::move(hook); }
+  const ScreenshotHook& screenshotHook() const { return screenshot_; }
+  void setPresentHook(std::function<void()> hook) { present_ = std::move(hook); }
+
  private:
+  ScreenshotHook screenshot_;
+  std::function<void()> present_;
   Options options_;
   std::unique_ptr<sl::Engine> engine_;
   bool started_ = false;

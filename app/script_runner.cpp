@@ -400,7 +400,10 @@ void BuiltinCommands::install(ScriptRunner& r) {
   r.addCommand("screenshot", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
     if (auto e = need(a, 2, "screenshot FILE"); !e.empty()) return e;
     if (s.host().engine().headless()) return "screenshots need a window (run without --headless)";
-    return "screenshots are not available in this build";
+    const auto& shoot = s.host().screenshotHook();
+    if (!shoot) return "screenshots need a window";
+    if (!shoot(a[1])) return "the screenshot could not be written to " + a[1];
+    return {};
   });
 }
 

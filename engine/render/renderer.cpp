@@ -1,0 +1,668 @@
+#include "engine/render/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/gl_shader.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/quality.h"
+#include "engine/render/renderer_shaders.h"
+#include "engine/render/textures.h"
+#include "engine/render/ui_renderer.h"
+
+namespace sl {
+
+glm::u8vec4 PixelImage::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
+  const size_t i = static_cast<size_t>((y * width + x) * 4);
+  return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+namespace {
+
+struct GpuMesh {
+  std::weak_ptr<const Mesh> owner;
+  uint64_t version = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+};
+
+// A colour target with depth; multisampled when samples > 0 (renderbuffers),
+// otherwise a texture that can be read and blitted.
+struct Target {
+  GLuint fbo = 0, color = 0, depth = 0;
+  glm::ivec2 size{0};
+  int samples = 0;
+
+  void release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteRenderbuffers(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    fbo = color = depth = 0;
+    size = glm::ivec2(0);
+  }
+  bool ensure(glm::ivec2 want, int wantSamples) {
+    if (fbo && want == size && wantSamples == samples) return true;
+    release();
+    size = want;
+    samples = wantSamples;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+    else glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x, size.y);
+    else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) {
+      log::warning("Renderer: a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " target with " +
+                   std::to_string(samples) + " samples is not supported");
+      release();
+    }
+    return ok;
+  }
+};
+
+struct LitUniforms {
+  GLint model, normalMat, viewProj, lightViewProj, color, tex, texScale, emissive, gloss, unlit;
+  GLint toSun, sunColor, ambient, skyZenith, skyGround, fogColor, fogRange, fogOn, camPos, shadow, shadowOn, shadowTexel;
+  void find(GLuint p) {
+    auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+    model = u("uModel"), normalMat = u("uNormalMat"), viewProj = u("uViewProj"), lightViewProj = u("uLightViewProj");
+    color = u("uColor"), tex = u("uTex"), texScale = u("uTexScale"), emissive = u("uEmissive"), gloss = u("uGloss");
+    unlit = u("uUnlit"), toSun = u("uToSun"), sunColor = u("uSunColor"), ambient = u("uAmbient");
+    skyZenith = u("uSkyZenith"), skyGround = u("uSkyGround"), fogColor = u("uFogColor"), fogRange = u("uFogRange");
+    fogOn = u("uFogOn"), camPos = u("uCamPos"), shadow = u("uShadow"), shadowOn = u("uShadowOn");
+    shadowTexel = u("uShadowTexel");
+  }
+};
+
+struct Draw {
+  const MeshRenderer* renderer;
+  const GpuMesh* gpu;
+  const Mesh::Submesh* sub;
+  const Material* material;
+  glm::mat4 model;
+  float distance;
+};
+
+struct ParticleVertex {
+  glm::vec3 pos;
+  glm::vec2 uv;
+  glm::vec4 color;
+  float shape;
+};
+
+// Planes from a view-projection (Gribb and Hartmann), normalised.
+std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
+  glm::mat4 t = glm::transpose(m);
+  std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (auto& pl : p) pl /= glm::length(glm::vec3(pl));
+  return p;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  DrawableSize drawableSize;
+  GLuint lit = 0, depthProg = 0, sky = 0, particleProg = 0;
+  LitUniforms u{};
+  GLuint emptyVao = 0;
+  GLuint particleVao = 0, particleVbo = 0;
+  std::vector<ParticleVertex> particleVerts;
+  std::unique_ptr<TextureCache> textures;
+  std::unique_ptr<UiRenderer> ui;
+  std::unordered_map<uint64_t, GpuMesh> meshes;
+  Target scene, resolve, frame;
+  GLuint shadowFbo = 0, shadowTex = 0;
+  int shadowSize = 0;
+  std::vector<Draw> opaque, transparent;
+  Stats stats;
+  uint64_t frames = 0;
+  bool drewFrame = false;
+
+  ~Impl() {
+    for (auto& [id, g] : meshes) {
+      glDeleteVertexArrays(1, &g.vao);
+      glDeleteBuffers(1, &g.vbo);
+      glDeleteBuffers(1, &g.ibo);
+    }
+    scene.release();
+    resolve.release();
+    frame.release();
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteVertexArrays(1, &particleVao);
+    glDeleteBuffers(1, &particleVbo);
+    for (GLuint p : {lit, depthProg, sky, particleProg}) {
+      if (p) glDeleteProgram(p);
+    }
+    ui.reset();
+    textures.reset();
+  }
+
+  const GpuMesh* upload(const MeshPtr& mesh) {
+    GpuMesh& g = meshes[mesh->id()];
+    if (g.vao && g.version == mesh->version()) return &g;
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+      const GLsizei stride = sizeof(Vertex);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+    } else {
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices().size() * sizeof(Vertex)),
+                 mesh->vertices().data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices().size() * sizeof(uint32_t)),
+                 mesh->indices().data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    g.owner = mesh;
+    g.version = mesh->version();
+    return &g;
+  }
+
+  // Meshes no renderer holds any more give their buffers back.
+  void collectMeshes() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.owner.expired()) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  bool ensureShadowMap(int size) {
+    if (shadowFbo && shadowSize == size) return true;
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    shadowSize = size;
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) log::warning("Renderer: no shadow map on this GL; shadows off");
+    return ok;
+  }
+
+  void render(Engine& engine);
+  void drawCamera(Camera& cam, glm::ivec2 size, const quality::Settings& q, const Light* sun, const Environment* env);
+  glm::mat4 renderShadows(const Camera& cam, const glm::vec3& toSun, const quality::Settings& q);
+  void drawParticles(const glm::mat4& view, const glm::mat4& viewProj, const glm::vec3& camPos, float drawDistance);
+};
+
+std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  const bool es = gl::isEs();
+  if ((!es && (major * 10 + minor) < 33) || (es && major < 3)) {
+    log::error("Renderer: OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
+               " is too old; the game needs OpenGL 3.3 (or OpenGL ES 3.0). Install Mesa with "
+               "./scripts/install-deps.sh or update the graphics driver");
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->drawableSize = std::move(size);
+  impl->lit = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment);
+  impl->depthProg = gl::buildProgram("shadow", shaders::kDepthVertex, shaders::kDepthFragment);
+  impl->sky = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+  impl->particleProg = gl::buildProgram("particles", shaders::kParticleVertex, shaders::kParticleFragment);
+  if (!impl->lit || !impl->depthProg || !impl->sky || !impl->particleProg) return nullptr;
+  impl->u.find(impl->lit);
+  glGenVertexArrays(1, &impl->emptyVao);
+  glGenVertexArrays(1, &impl->particleVao);
+  glGenBuffers(1, &impl->particleVbo);
+  glBindVertexArray(impl->particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, impl->particleVbo);
+  const GLsizei stride = sizeof(ParticleVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, shape)));
+  glBindVertexArray(0);
+  impl->textures = std::make_unique<TextureCache>();
+  // The procedural textures are made up front so the first frames don't stall.
+  for (const std::string& name : pictures::builtInNames()) impl->textures->get(name);
+  impl->ui = UiRenderer::create(*impl->textures);
+  return std::unique_ptr<Renderer>(new Renderer(engine, std::move(impl)));
+}
+
+Renderer::Renderer(Engine& engine, std::unique_ptr<Impl> impl) : engine_(engine), impl_(std::move(impl)) {}
+
+Renderer::~Renderer() = default;
+
+const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
+
+void Renderer::onRender() { impl_->render(engine_); }
+
+void Renderer::Impl::render(Engine& engine) {
+  stats = Stats{};
+  const glm::ivec2 size = drawableSize();
+  if (size.x <= 0 || size.y <= 0) return;
+  const quality::Settings q = quality::current();
+  if (++frames % 120 == 0) collectMeshes();
+
+  const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::vec2(size) * q.resolutionScale), glm::ivec2(1));
+  // Multisampling only when no rescale follows (a resolve keeps the size).
+  const int samples = sceneSize == size ? q.msaaSamples : 0;
+  if (!scene.ensure(sceneSize, samples) && !scene.ensure(sceneSize, 0)) return;
+  if (!frame.ensure(size, 0)) return;
+
+  const Light* sun = nullptr;
+  const Environment* env = nullptr;
+  std::vector<Camera*> cams;
+  // The live lists are cheap to scan; first live sun and environment win.
+  for (const auto& root : engine.roots()) {
+    if (!root->activeInHierarchy()) continue;
+    if (!sun) sun = root->getInChildren<Light>();
+    if (!env) env = root->getInChildren<Environment>();
+    if (sun && env) break;
+  }
+  for (Camera* c : Camera::enabledCameras()) {
+    if (c->isActiveAndEnabled()) cams.push_back(c);
+  }
+  std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+
+  glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+  glViewport(0, 0, sceneSize.x, sceneSize.y);
+  const FogSettings fog = env ? env->fog : FogSettings{};
+  glClearColor(fog.color.r, fog.color.g, fog.color.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  for (Camera* cam : cams) {
+    cam->setViewportSize(size.x, size.y);
+    drawCamera(*cam, sceneSize, q, sun && sun->isActiveAndEnabled() ? sun : nullptr, env);
+    ++stats.camerasDrawn;
+  }
+
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame.fbo);
+  glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                    sceneSize == size ? GL_NEAREST : GL_LINEAR);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, frame.fbo);
+  glViewport(0, 0, size.x, size.y);
+  if (ui) {
+    ui->draw(engine, size);
+    stats.drawCalls += ui->drawCalls();
+  }
+
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  drewFrame = true;
+}
+
+glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSun, const quality::Settings& q) {
+  if (!ensureShadowMap(q.shadowMapSize)) return glm::mat4(1.0f);
+  // A square around the part of the course ahead of the camera, snapped to
+  // whole texels so shadows don't crawl while driving.
+  const float radius = 55.0f;
+  const glm::vec3 camPos = cam.object().position();
+  glm::vec3 centre = camPos + cam.object().forward() * (radius * 0.6f);
+  const glm::vec3 up = std::abs(toSun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::mat4 view = glm::lookAtRH(glm::vec3(0.0f), -toSun, up);
+  glm::vec3 ls = glm::vec3(view * glm::vec4(centre, 1.0f));
+  const float texel = 2.0f * radius / static_cast<float>(q.shadowMapSize);
+  ls.x = std::floor(ls.x / texel) * texel;
+  ls.y = std::floor(ls.y / texel) * texel;
+  const glm::mat4 proj = glm::orthoRH_NO(ls.x - radius, ls.x + radius, ls.y - radius, ls.y + radius, -ls.z - 200.0f,
+                                         -ls.z + 200.0f);
+  const glm::mat4 lightViewProj = proj * view;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, q.shadowMapSize, q.shadowMapSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glUseProgram(depthProg);
+  gl::set(depthProg, "uLightViewProj", lightViewProj);
+  const GLint modelLoc = glGetUniformLocation(depthProg, "uModel");
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  const auto planes = frustumPlanes(lightViewProj);
+  for (const Draw& d : opaque) {
+    if (!d.renderer->castShadows()) continue;
+    const Mesh& m = *d.renderer->mesh();
+    glm::vec3 c = glm::vec3(d.model * glm::vec4((m.boundsMin() + m.boundsMax()) * 0.5f, 1.0f));
+    float r = glm::length(glm::vec3(d.model * glm::vec4((m.boundsMax() - m.boundsMin()) * 0.5f, 0.0f)));
+    bool inside = true;
+    for (const auto& pl : planes) {
+      if (glm::dot(glm::vec3(pl), c) + pl.w < -r) {
+        inside = false;
+        break;
+      }
+    }
+    if (!inside) continue;
+    glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(d.model));
+    glBindVertexArray(d.gpu->vao);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.sub->indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(d.sub->firstIndex) * sizeof(uint32_t)));
+    ++stats.drawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  return lightViewProj;
+}
+
+void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Settings& q, const Light* sun,
+                                const Environment* env) {
+  const float farClip = std::min(cam.farClip(), q.drawDistance);
+  const glm::mat4 view = cam.viewMatrix();
+  const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(cam.fieldOfView()),
+                                               static_cast<float>(size.x) / static_cast<float>(size.y),
+                                               cam.nearClip(), std::max(farClip, cam.nearClip() * 2.0f));
+  const glm::mat4 viewProj = proj * view;
+  const glm::vec3 camPos = cam.object().position();
+  const SkySettings sky = env ? env->sky : SkySettings{};
+  const FogSettings fog = env ? env->fog : FogSettings{};
+  const glm::vec3 ambient = env ? env->ambient : Environment().ambient;
+  const glm::vec3 toSun = sun ? -glm::normalize(sun->direction()) : glm::normalize(glm::vec3(-0.45f, 0.8f, -0.35f));
+  const glm::vec3 sunColor = sun ? sun->color() * sun->intensity() : glm::vec3(1.0f, 0.96f, 0.88f);
+
+  // Gather what is visible: frustum and draw distance.
+  opaque.clear();
+  transparent.clear();
+  const auto planes = frustumPlanes(viewProj);
+  for (const MeshRenderer* r : MeshRenderer::live()) {
+    if (!r->visible() || r->materials().empty() || r->mesh()->indices().empty()) continue;
+    const Mesh& m = *r->mesh();
+    const glm::mat4 model = r->object().worldMatrix();
+    const glm::vec3 c = glm::vec3(model * glm::vec4((m.boundsMin() + m.boundsMax()) * 0.5f, 1.0f));
+    const glm::vec3 ext = (m.boundsMax() - m.boundsMin()) * 0.5f;
+    const float rad = glm::length(glm::vec3(model[0]) * ext.x) + glm::length(glm::vec3(model[1]) * ext.y) +
+                      glm::length(glm::vec3(model[2]) * ext.z);
+    const float dist = glm::length(c - camPos);
+    if (dist - rad > farClip) continue;
+    bool inside = true;
+    for (const auto& pl : planes) {
+      if (glm::dot(glm::vec3(pl), c) + pl.w < -rad) {
+        inside = false;
+        break;
+      }
+    }
+    // Shadow casters just outside the view still matter at HIGH.
+    if (!inside && !(q.shadows && r->castShadows() && dist < 80.0f)) continue;
+    const GpuMesh* gpu = upload(r->mesh());
+    for (size_t s = 0; s < m.submeshes().size(); ++s) {
+      const Material* mat = r->materials()[std::min(s, r->materials().size() - 1)].get();
+      if (!mat) continue;
+      Draw d{r, gpu, &m.submeshes()[s], mat, model, dist};
+      if (mat->transparent()) {
+        if (inside) transparent.push_back(d);
+      } else {
+        opaque.push_back(d);
+      }
+    }
+    if (inside) ++stats.meshesDrawn;
+  }
+
+  const bool shadows = q.shadows && q.shadowMapSize > 0 && (!sun || sun->shadows());
+  glm::mat4 lightViewProj(1.0f);
+  if (shadows) {
+    lightViewProj = renderShadows(cam, toSun, q);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+    glViewport(0, 0, size.x, size.y);
+  }
+  glClear(GL_DEPTH_BUFFER_BIT);
+
+  // Sky.
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(this->sky);
+  gl::set(this->sky, "uInvViewProj", glm::inverse(viewProj));
+  gl::set(this->sky, "uCamPos", camPos);
+  gl::set(this->sky, "uZenith", sky.zenith);
+  gl::set(this->sky, "uHorizon", fog.enabled ? glm::mix(sky.horizon, fog.color, 0.5f) : sky.horizon);
+  gl::set(this->sky, "uGround", sky.ground);
+  gl::set(this->sky, "uToSun", toSun);
+  gl::set(this->sky, "uSunColor", sunColor);
+  gl::set(this->sky, "uSunDisc", sky.sunDisc ? 1 : 0);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+
+  // Opaque, grouped by texture and material, then transparent back to front.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glFrontFace(GL_CW);  // our world is left-handed: outward faces wind clockwise on screen
+  std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+    if (a.material->texture() != b.material->texture()) return a.material->texture() < b.material->texture();
+    return a.material < b.material;
+  });
+  std::sort(transparent.begin(), transparent.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
+
+  glUseProgram(lit);
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniform3fv(u.toSun, 1, glm::value_ptr(toSun));
+  glUniform3fv(u.sunColor, 1, glm::value_ptr(sunColor));
+  glUniform3fv(u.ambient, 1, glm::value_ptr(ambient));
+  glUniform3fv(u.skyZenith, 1, glm::value_ptr(sky.zenith));
+  glUniform3fv(u.skyGround, 1, glm::value_ptr(sky.ground));
+  glUniform3fv(u.fogColor, 1, glm::value_ptr(fog.color));
+  const float fogEnd = std::min(fog.end, farClip);
+  glUniform2f(u.fogRange, std::min(fog.start, fogEnd * 0.6f), fogEnd);
+  glUniform1i(u.fogOn, fog.enabled ? 1 : 0);
+  glUniform3fv(u.camPos, 1, glm::value_ptr(camPos));
+  glUniform1i(u.tex, 0);
+  glUniform1i(u.shadow, 1);
+  glUniform1i(u.shadowOn, shadows ? 1 : 0);
+  glUniform1f(u.shadowTexel, shadows ? 1.0f / static_cast<float>(q.shadowMapSize) : 0.0f);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
+  glActiveTexture(GL_TEXTURE0);
+
+  const Material* lastMat = nullptr;
+  GLuint lastTex = static_cast<GLuint>(-1);
+  GLuint lastVao = 0;
+  int cull = -1;
+  auto drawList = [&](const std::vector<Draw>& list) {
+    for (const Draw& d : list) {
+      const Material& mat = *d.material;
+      if (&mat != lastMat) {
+        GLuint tex = textures->get(mat.texture());
+        if (!tex) tex = textures->white();
+        if (tex != lastTex) {
+          glBindTexture(GL_TEXTURE_2D, tex);
+          lastTex = tex;
+        }
+        glUniform4fv(u.color, 1, glm::value_ptr(mat.color()));
+        glUniform2fv(u.texScale, 1, glm::value_ptr(mat.textureScale()));
+        glUniform3fv(u.emissive, 1, glm::value_ptr(mat.emissive()));
+        glUniform1f(u.gloss, mat.gloss());
+        glUniform1i(u.unlit, mat.unlit() ? 1 : 0);
+        const int wantCull = mat.doubleSided() ? 0 : 1;
+        if (wantCull != cull) {
+          if (wantCull) glEnable(GL_CULL_FACE);
+          else glDisable(GL_CULL_FACE);
+          cull = wantCull;
+        }
+        lastMat = &mat;
+      }
+      glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(d.model));
+      const glm::mat3 nm = glm::inverseTranspose(glm::mat3(d.model));
+      glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+      if (d.gpu->vao != lastVao) {
+        glBindVertexArray(d.gpu->vao);
+        lastVao = d.gpu->vao;
+      }
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.sub->indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(d.sub->firstIndex) * sizeof(uint32_t)));
+      ++stats.drawCalls;
+    }
+  };
+  drawList(opaque);
+  if (!transparent.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawList(transparent);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glDisable(GL_CULL_FACE);
+  drawParticles(view, viewProj, camPos, farClip);
+  glBindVertexArray(0);
+}
+
+void Renderer::Impl::drawParticles(const glm::mat4& view, const glm::mat4& viewProj, const glm::vec3& camPos,
+                                   float drawDistance) {
+  const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
+  const glm::vec3 up(view[0][1], view[1][1], view[2][1]);
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool additive = pass == 1;
+    particleVerts.clear();
+    for (const ParticleSystem* ps : ParticleSystem::live()) {
+      const ParticleSettings& s = ps->settings();
+      if (s.additive != additive || ps->particles().empty()) continue;
+      const glm::mat4 world = ps->object().worldMatrix();
+      if (glm::length(glm::vec3(world[3]) - camPos) > drawDistance) continue;
+      const float shape = s.shape == "square" ? 1.0f : s.shape == "streak" ? 2.0f : 0.0f;
+      for (const auto& p : ps->particles()) {
+        const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+        const float size = s.sizeStart + (s.sizeEnd - s.sizeStart) * t;
+        glm::vec4 color = s.palette.empty() ? glm::mix(s.colorStart, s.colorEnd, t)
+                                            : glm::vec4(glm::vec3(p.color), p.color.a * glm::mix(1.0f, s.colorEnd.a, t * t));
+        glm::vec3 pos = s.localSpace ? glm::vec3(world * glm::vec4(p.position, 1.0f)) : p.position;
+        glm::vec3 vel = s.localSpace ? glm::vec3(world * glm::vec4(p.velocity, 0.0f)) : p.velocity;
+        glm::vec3 ax, ay;
+        if (s.stretch > 0.0f && glm::length(vel) > 1e-3f) {
+          // Along the velocity as seen on screen.
+          glm::vec3 toCam = glm::normalize(camPos - pos);
+          glm::vec3 along = glm::normalize(vel);
+          glm::vec3 side = glm::cross(along, toCam);
+          if (glm::length(side) < 1e-4f) side = right;
+          ax = glm::normalize(side) * size;
+          ay = along * (size + glm::length(vel) * s.stretch);
+        } else {
+          const float a = p.spin * p.age;
+          const float c = std::cos(a), sn = std::sin(a);
+          ax = (right * c + up * sn) * size;
+          ay = (up * c - right * sn) * size;
+        }
+        ParticleVertex v0{pos - ax - ay, {0, 0}, color, shape}, v1{pos + ax - ay, {1, 0}, color, shape};
+        ParticleVertex v2{pos + ax + ay, {1, 1}, color, shape}, v3{pos - ax + ay, {0, 1}, color, shape};
+        particleVerts.insert(particleVerts.end(), {v0, v1, v2, v0, v2, v3});
+      }
+    }
+    if (particleVerts.empty()) continue;
+    stats.particles += static_cast<int>(particleVerts.size() / 6);
+    glUseProgram(particleProg);
+    gl::set(particleProg, "uViewProj", viewProj);
+    gl::set(particleProg, "uAdditive", additive ? 1 : 0);
+    glEnable(GL_BLEND);
+    if (additive) glBlendFunc(GL_ONE, GL_ONE);
+    else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVerts.size() * sizeof(ParticleVertex)),
+                 particleVerts.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVerts.size()));
+    ++stats.drawCalls;
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+}
+
+PixelImage Renderer::readPixels() const {
+  PixelImage img;
+  const Target& f = impl_->frame;
+  if (!f.fbo) return img;
+  img.width = f.size.x;
+  img.height = f.size.y;
+  std::vector<uint8_t> raw(static_cast<size_t>(img.width * img.height * 4));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, f.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL rows run bottom-up.
+  img.rgba.resize(raw.size());
+  const size_t row = static_cast<size_t>(img.width * 4);
+  for (int y = 0; y < img.height; ++y) {
+    std::copy_n(raw.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(img.height - 1 - y) * row), row,
+                img.rgba.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * row));
+  }
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  return img;
+}
+
+bool Renderer::saveScreenshot(const std::string& path) const {
+  if (!impl_->drewFrame) log::warning("Screenshot before the first drawn frame: " + path + " shows nothing yet");
+  PixelImage img = readPixels();
+  if (img.width == 0) {
+    log::error("Screenshot: nothing to save to " + path);
+    return false;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32, img.width * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    log::error(std::string("Screenshot: ") + SDL_GetError());
+    return false;
+  }
+  const std::string tmp = path + ".tmp";
+  const bool ok = IMG_SavePNG(s, tmp.c_str()) == 0 && std::rename(tmp.c_str(), path.c_str()) == 0;
+  SDL_FreeSurface(s);
+  if (!ok) {
+    std::remove(tmp.c_str());
+    log::error("Screenshot: cannot write " + path + ": " + IMG_GetError());
+    return false;
+  }
+  log::info("Screenshot saved to " + path);
+  return true;
+}
+
+}  // namespace sl

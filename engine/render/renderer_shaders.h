@@ -1,0 +1,196 @@
+#pragma once
+
+// Shader sources without a version line: the loader adds the desktop or ES
+// one, so keep to what GLSL 3.30 core and GLSL ES 3.00 share.
+namespace sl::shaders {
+
+inline constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vLight;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = uNormalMat * aNormal;
+  vUv = aUv;
+  vColor = aColor;
+  vLight = uLightViewProj * w;
+  gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kLitFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vLight;
+layout(location = 0) out vec4 oColor;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform vec2 uTexScale;
+uniform vec3 uEmissive;
+uniform float uGloss;
+uniform int uUnlit;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uSkyZenith;
+uniform vec3 uSkyGround;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform int uFogOn;
+uniform vec3 uCamPos;
+uniform sampler2DShadow uShadow;
+uniform int uShadowOn;
+uniform float uShadowTexel;
+
+vec3 toLinear(vec3 c) { return c * c; }
+
+float sunShadow(float ndl) {
+  if (uShadowOn == 0) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = 0.0015 + 0.003 * (1.0 - ndl);
+  float s = 0.0;
+  for (int x = -1; x <= 1; ++x) {
+    for (int y = -1; y <= 1; ++y) {
+      s += texture(uShadow, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z - bias));
+    }
+  }
+  return s / 9.0;
+}
+
+void main() {
+  vec4 base = uColor * vColor * texture(uTex, vUv * uTexScale);
+  if (uUnlit == 1) {
+    oColor = vec4(base.rgb + uEmissive, base.a);
+    return;
+  }
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 albedo = toLinear(base.rgb);
+  vec3 toCam = uCamPos - vWorld;
+  float dist = length(toCam);
+  vec3 v = toCam / max(dist, 1e-4);
+  float ndl = max(dot(n, uToSun), 0.0);
+  float sh = sunShadow(ndl);
+  float up = n.y * 0.5 + 0.5;
+  vec3 ambient = toLinear(uAmbient) * mix(toLinear(uSkyGround) * 1.6 + 0.25, toLinear(uSkyZenith) * 0.9 + 0.45, up);
+  vec3 sun = toLinear(uSunColor) * ndl * sh;
+  vec3 color = albedo * (ambient + sun);
+  if (uGloss > 0.0) {
+    vec3 h = normalize(uToSun + v);
+    float spec = pow(max(dot(n, h), 0.0), mix(12.0, 160.0, uGloss)) * uGloss * 1.4;
+    float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0) * uGloss;
+    color += toLinear(uSunColor) * spec * sh + toLinear(uSkyZenith) * fres * 0.5;
+  }
+  color += toLinear(uEmissive);
+  color = sqrt(max(color, vec3(0.0)));
+  if (uFogOn == 1) {
+    float f = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
+    color = mix(color, uFogColor, f * f * (3.0 - 2.0 * f));
+  }
+  oColor = vec4(color, base.a);
+}
+)";
+
+inline constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+inline constexpr const char* kDepthFragment = R"(
+layout(location = 0) out vec4 oColor;
+void main() { oColor = vec4(1.0); }
+)";
+
+inline constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+in vec2 vNdc;
+layout(location = 0) out vec4 oColor;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform int uSunDisc;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec4 near = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+  float y = dir.y;
+  vec3 c = y > 0.0 ? mix(uHorizon, uZenith, pow(y, 0.55)) : mix(uHorizon, uGround, pow(min(-y * 3.0, 1.0), 0.6));
+  if (uSunDisc == 1) {
+    float d = max(dot(dir, uToSun), 0.0);
+    c += uSunColor * (pow(d, 600.0) * 1.2 + pow(d, 40.0) * 0.25 + pow(d, 6.0) * 0.08);
+  }
+  oColor = vec4(c, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aShape;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out float vShape;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vShape = aShape;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in float vShape;
+layout(location = 0) out vec4 oColor;
+uniform int uAdditive;
+void main() {
+  vec2 q = vUv * 2.0 - 1.0;
+  float a;
+  if (vShape < 0.5) {
+    float r = length(q);
+    a = clamp(1.0 - r, 0.0, 1.0);
+    a = a * a * (1.5 - 0.5 * a);
+  } else if (vShape < 1.5) {
+    vec2 e = 1.0 - abs(q);
+    a = clamp(min(e.x, e.y) * 8.0, 0.0, 1.0);
+  } else {
+    a = clamp(1.0 - abs(q.x), 0.0, 1.0) * clamp(1.0 - q.y * q.y, 0.0, 1.0);
+  }
+  a *= vColor.a;
+  if (a < 0.004) discard;
+  oColor = uAdditive == 1 ? vec4(vColor.rgb * a, a) : vec4(vColor.rgb, a);
+}
+)";
+
+}  // namespace sl::shaders

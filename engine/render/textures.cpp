@@ -1,0 +1,440 @@
+#include "engine/render/textures.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/core/log.h"
+#include "engine/platform/assets.h"
+
+namespace sl {
+namespace pictures {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+uint32_t hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return x;
+}
+
+// Smooth value noise that tiles over `period` cells.
+float valueNoise(float x, float y, int period, uint32_t seed) {
+  int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
+  float fx = x - static_cast<float>(xi), fy = y - static_cast<float>(yi);
+  auto at = [&](int i, int j) {
+    i = ((i % period) + period) % period;
+    j = ((j % period) + period) % period;
+    return static_cast<float>(hash(static_cast<uint32_t>(i * 73856093) ^ static_cast<uint32_t>(j * 19349663) ^ seed) & 0xffff) / 65535.0f;
+  };
+  float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  float a = at(xi, yi) + (at(xi + 1, yi) - at(xi, yi)) * sx;
+  float b = at(xi, yi + 1) + (at(xi + 1, yi + 1) - at(xi, yi + 1)) * sx;
+  return a + (b - a) * sy;
+}
+
+float fbm(float u, float v, int base, uint32_t seed) {
+  float sum = 0, amp = 0.5f, norm = 0;
+  int period = base;
+  for (int o = 0; o < 4; ++o) {
+    sum += amp * valueNoise(u * static_cast<float>(period), v * static_cast<float>(period), period, seed + static_cast<uint32_t>(o));
+    norm += amp;
+    amp *= 0.5f;
+    period *= 2;
+  }
+  return sum / norm;
+}
+
+Picture fill(int size, const std::function<glm::vec4(float u, float v)>& f) {
+  Picture p{size, size, std::vector<uint8_t>(static_cast<size_t>(size * size * 4))};
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      glm::vec4 c = glm::clamp(f((static_cast<float>(x) + 0.5f) / static_cast<float>(size), (static_cast<float>(y) + 0.5f) / static_cast<float>(size)), 0.0f, 1.0f);
+      size_t i = static_cast<size_t>((y * size + x) * 4);
+      for (int k = 0; k < 4; ++k) p.rgba[i + static_cast<size_t>(k)] = static_cast<uint8_t>(c[k] * 255.0f + 0.5f);
+    }
+  }
+  return p;
+}
+
+// 2D signed distances, in the icon's unit square (0..1, y down).
+float sdCircle(glm::vec2 p, glm::vec2 c, float r) { return glm::length(p - c) - r; }
+float sdBox(glm::vec2 p, glm::vec2 c, glm::vec2 half, float r = 0.0f) {
+  glm::vec2 d = glm::abs(p - c) - half + glm::vec2(r);
+  return glm::length(glm::max(d, glm::vec2(0.0f))) + std::min(std::max(d.x, d.y), 0.0f) - r;
+}
+float sdSegment(glm::vec2 p, glm::vec2 a, glm::vec2 b, float r) {
+  glm::vec2 pa = p - a, ba = b - a;
+  float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
+  return glm::length(pa - ba * h) - r;
+}
+float sdPolygon(glm::vec2 p, const std::vector<glm::vec2>& v) {
+  float d = glm::dot(p - v[0], p - v[0]);
+  float s = 1.0f;
+  for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
+    glm::vec2 e = v[j] - v[i], w = p - v[i];
+    glm::vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
+    d = std::min(d, glm::dot(b, b));
+    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
+  }
+  return s * std::sqrt(d);
+}
+std::vector<glm::vec2> starPoints(glm::vec2 c, float outer, float inner) {
+  std::vector<glm::vec2> v;
+  for (int i = 0; i < 10; ++i) {
+    float a = -kPi / 2 + static_cast<float>(i) * kPi / 5;
+    float r = i % 2 == 0 ? outer : inner;
+    v.emplace_back(c.x + std::cos(a) * r, c.y + std::sin(a) * r);
+  }
+  return v;
+}
+
+// A white icon: coverage from a distance, with a shade (0..1 brightness) so
+// a tint keeps some inner detail.
+struct Shape {
+  float d;
+  float shade = 1.0f;
+};
+Picture icon(const std::function<Shape(glm::vec2)>& f) {
+  const int size = 128;
+  const float px = 1.0f / static_cast<float>(size);
+  return fill(size, [&](float u, float v) {
+    Shape s = f({u, v});
+    float a = std::clamp(0.5f - s.d / (px * 1.2f), 0.0f, 1.0f);
+    return glm::vec4(glm::vec3(s.shade), a);
+  });
+}
+
+Picture makeIcon(const std::string& n) {
+  if (n == "ui/circle") return icon([](glm::vec2 p) { return Shape{sdCircle(p, {0.5f, 0.5f}, 0.48f)}; });
+  if (n == "ui/star" || n == "ui/star-empty") {
+    const bool empty = n == "ui/star-empty";
+    auto pts = starPoints({0.5f, 0.54f}, 0.47f, 0.2f);
+    auto inner = starPoints({0.5f, 0.54f}, 0.33f, 0.14f);
+    return icon([pts, inner, empty](glm::vec2 p) {
+      float d = sdPolygon(p, pts) + 0.015f;
+      if (empty) return Shape{std::abs(d + 0.03f) - 0.03f};
+      // A lighter inner star for a little depth.
+      return Shape{d, sdPolygon(p, inner) < 0 ? 1.0f : 0.82f};
+    });
+  }
+  if (n == "ui/lock") {
+    return icon([](glm::vec2 p) {
+      float body = sdBox(p, {0.5f, 0.66f}, {0.32f, 0.26f}, 0.07f);
+      float ring = std::abs(sdCircle(p, {0.5f, 0.4f}, 0.19f)) - 0.055f;
+      if (p.y > 0.42f) ring = 1.0f;
+      float hole = std::min(sdCircle(p, {0.5f, 0.62f}, 0.06f), sdBox(p, {0.5f, 0.72f}, {0.025f, 0.08f}));
+      float d = std::max(std::min(body, ring), -hole);
+      return Shape{d};
+    });
+  }
+  if (n == "ui/coin") {
+    return icon([](glm::vec2 p) {
+      float d = sdCircle(p, {0.5f, 0.5f}, 0.46f);
+      float ring = std::abs(sdCircle(p, {0.5f, 0.5f}, 0.36f)) - 0.025f;
+      float star = sdPolygon(p, starPoints({0.5f, 0.52f}, 0.22f, 0.1f));
+      float shade = ring < 0 || star < 0 ? 0.72f : 1.0f;
+      return Shape{d, shade};
+    });
+  }
+  if (n == "ui/arrow-left" || n == "ui/arrow-right") {
+    const bool left = n == "ui/arrow-left";
+    return icon([left](glm::vec2 p) {
+      if (left) p.x = 1.0f - p.x;
+      float d = std::min(sdSegment(p, {0.34f, 0.18f}, {0.68f, 0.5f}, 0.09f), sdSegment(p, {0.68f, 0.5f}, {0.34f, 0.82f}, 0.09f));
+      return Shape{d};
+    });
+  }
+  if (n == "ui/pause") {
+    return icon([](glm::vec2 p) {
+      return Shape{std::min(sdBox(p, {0.33f, 0.5f}, {0.1f, 0.34f}, 0.05f), sdBox(p, {0.67f, 0.5f}, {0.1f, 0.34f}, 0.05f))};
+    });
+  }
+  if (n == "ui/play") {
+    return icon([](glm::vec2 p) { return Shape{sdPolygon(p, {{0.3f, 0.16f}, {0.84f, 0.5f}, {0.3f, 0.84f}}) - 0.03f}; });
+  }
+  if (n == "ui/check") {
+    return icon([](glm::vec2 p) {
+      return Shape{std::min(sdSegment(p, {0.18f, 0.52f}, {0.42f, 0.76f}, 0.08f), sdSegment(p, {0.42f, 0.76f}, {0.84f, 0.26f}, 0.08f))};
+    });
+  }
+  if (n == "ui/close") {
+    return icon([](glm::vec2 p) {
+      return Shape{std::min(sdSegment(p, {0.2f, 0.2f}, {0.8f, 0.8f}, 0.08f), sdSegment(p, {0.8f, 0.2f}, {0.2f, 0.8f}, 0.08f))};
+    });
+  }
+  if (n == "ui/home") {
+    return icon([](glm::vec2 p) {
+      float roof = sdPolygon(p, {{0.5f, 0.1f}, {0.92f, 0.48f}, {0.08f, 0.48f}}) - 0.02f;
+      float house = sdBox(p, {0.5f, 0.66f}, {0.3f, 0.24f}, 0.03f);
+      float door = sdBox(p, {0.5f, 0.76f}, {0.08f, 0.15f}, 0.02f);
+      return Shape{std::max(std::min(roof, house), -door)};
+    });
+  }
+  if (n == "ui/restart") {
+    return icon([](glm::vec2 p) {
+      glm::vec2 c(0.5f, 0.53f);
+      float ring = std::abs(sdCircle(p, c, 0.3f)) - 0.07f;
+      // Open at the top right, with a head there.
+      glm::vec2 q = p - c;
+      float ang = std::atan2(q.y, q.x);
+      if (ang < -0.35f && ang > -1.6f) ring = 1.0f;
+      float head = sdPolygon(p, {{0.53f, 0.05f}, {0.74f, 0.24f}, {0.5f, 0.36f}});
+      return Shape{std::min(ring, head)};
+    });
+  }
+  if (n == "ui/gear") {
+    return icon([](glm::vec2 p) {
+      glm::vec2 q = p - glm::vec2(0.5f);
+      float ang = std::atan2(q.y, q.x);
+      float teeth = 0.36f + 0.07f * std::clamp(std::cos(ang * 8.0f) * 3.0f, -1.0f, 1.0f);
+      float d = glm::length(q) - teeth;
+      return Shape{std::max(d, -sdCircle(p, {0.5f, 0.5f}, 0.14f))};
+    });
+  }
+  if (n == "ui/sound" || n == "ui/music") {
+    const bool music = n == "ui/music";
+    return icon([music](glm::vec2 p) {
+      if (music) {
+        float heads = std::min(sdCircle(p, {0.3f, 0.74f}, 0.12f), sdCircle(p, {0.72f, 0.66f}, 0.12f));
+        float stems = std::min(sdBox(p, {0.39f, 0.46f}, {0.035f, 0.28f}), sdBox(p, {0.81f, 0.38f}, {0.035f, 0.28f}));
+        float beam = sdPolygon(p, {{0.36f, 0.16f}, {0.845f, 0.08f}, {0.845f, 0.2f}, {0.36f, 0.28f}});
+        return Shape{std::min(std::min(heads, stems), beam)};
+      }
+      float body = sdPolygon(p, {{0.12f, 0.38f}, {0.3f, 0.38f}, {0.52f, 0.16f}, {0.52f, 0.84f}, {0.3f, 0.62f}, {0.12f, 0.62f}});
+      glm::vec2 q = p - glm::vec2(0.52f, 0.5f);
+      float waves = 1.0f;
+      if (q.x > 0.05f && std::abs(q.y) < q.x * 1.1f) {
+        waves = std::min(std::abs(glm::length(q) - 0.18f) - 0.04f, std::abs(glm::length(q) - 0.33f) - 0.04f);
+      }
+      return Shape{std::min(body, waves)};
+    });
+  }
+  if (n == "ui/wheel") {
+    return icon([](glm::vec2 p) {
+      float rim = std::abs(sdCircle(p, {0.5f, 0.5f}, 0.4f)) - 0.065f;
+      float hub = sdCircle(p, {0.5f, 0.5f}, 0.1f);
+      float spokes = std::min(sdSegment(p, {0.12f, 0.5f}, {0.88f, 0.5f}, 0.05f), sdSegment(p, {0.5f, 0.5f}, {0.5f, 0.9f}, 0.05f));
+      return Shape{std::min(std::min(rim, hub), spokes), rim < 0 ? 1.0f : 0.85f};
+    });
+  }
+  if (n == "ui/pedal-gas" || n == "ui/pedal-brake") {
+    const bool gas = n == "ui/pedal-gas";
+    return icon([gas](glm::vec2 p) {
+      glm::vec2 half = gas ? glm::vec2(0.24f, 0.44f) : glm::vec2(0.4f, 0.3f);
+      float pad = sdBox(p, {0.5f, 0.5f}, half, 0.08f);
+      // Grooves across the pad.
+      float grooves = 1.0f;
+      for (int i = -2; i <= 2; ++i) {
+        float y = 0.5f + static_cast<float>(i) * (gas ? 0.15f : 0.1f);
+        grooves = std::min(grooves, sdBox(p, {0.5f, y}, {half.x - 0.08f, 0.018f}));
+      }
+      return Shape{pad, grooves < 0 ? 0.7f : 1.0f};
+    });
+  }
+  if (n == "ui/nitro") {
+    return icon([](glm::vec2 p) {
+      // A flame: a drop with an inner core.
+      glm::vec2 q = p - glm::vec2(0.5f, 0.62f);
+      float drop = glm::length(q * glm::vec2(1.0f, 0.9f)) - 0.27f;
+      float tip = sdPolygon(p, {{0.5f, 0.06f}, {0.76f, 0.55f}, {0.24f, 0.55f}});
+      float core = glm::length((p - glm::vec2(0.5f, 0.68f)) * glm::vec2(1.0f, 0.8f)) - 0.12f;
+      return Shape{std::min(drop, tip), core < 0 ? 1.0f : 0.8f};
+    });
+  }
+  if (n == "ui/steer-left" || n == "ui/steer-right") {
+    const bool left = n == "ui/steer-left";
+    return icon([left](glm::vec2 p) {
+      if (!left) p.x = 1.0f - p.x;
+      return Shape{sdPolygon(p, {{0.14f, 0.5f}, {0.78f, 0.14f}, {0.78f, 0.86f}}) - 0.04f};
+    });
+  }
+  if (n == "ui/cash") {
+    return icon([](glm::vec2 p) {
+      float note = sdBox(p, {0.5f, 0.5f}, {0.44f, 0.26f}, 0.04f);
+      float disc = sdCircle(p, {0.5f, 0.5f}, 0.13f);
+      return Shape{note, disc < 0 ? 0.75f : 1.0f};
+    });
+  }
+  if (n == "ui/glow") {
+    return fill(64, [](float u, float v) {
+      float d = glm::length(glm::vec2(u, v) - glm::vec2(0.5f)) * 2.0f;
+      float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+      return glm::vec4(1, 1, 1, a * a);
+    });
+  }
+  return {};
+}
+
+Picture makeSurface(const std::string& n) {
+  const int size = 256;
+  if (n == "checker") {
+    return fill(size, [](float u, float v) {
+      int c = (static_cast<int>(u * 8) + static_cast<int>(v * 8)) % 2;
+      float grain = fbm(u, v, 16, 7) * 0.12f;
+      float g = (c ? 0.93f : 0.78f) - grain;
+      return glm::vec4(g, g, g, 1);
+    });
+  }
+  if (n == "finish") {
+    return fill(size, [](float u, float v) {
+      int c = (static_cast<int>(u * 4) + static_cast<int>(v * 4)) % 2;
+      float g = c ? 0.95f : 0.08f;
+      return glm::vec4(g, g, g, 1);
+    });
+  }
+  if (n == "stripes") {
+    // Kerb: red and white bands across u, with a soft edge.
+    return fill(size, [](float u, float v) {
+      float band = std::fmod(u * 2.0f, 1.0f);
+      bool red = band < 0.5f;
+      float shade = 1.0f - 0.1f * fbm(u, v, 8, 3);
+      glm::vec3 c = red ? glm::vec3(0.86f, 0.12f, 0.1f) : glm::vec3(0.96f, 0.96f, 0.94f);
+      return glm::vec4(c * shade, 1);
+    });
+  }
+  if (n == "asphalt") {
+    return fill(size, [](float u, float v) {
+      float n = fbm(u, v, 8, 11);
+      float fine = static_cast<float>(hash(static_cast<uint32_t>(u * 4096) * 31u + static_cast<uint32_t>(v * 4096)) & 0xff) / 255.0f;
+      float g = 0.36f + 0.12f * n + 0.06f * fine;
+      return glm::vec4(g, g, g * 1.03f, 1);
+    });
+  }
+  if (n == "road") {
+    // Asphalt with white edge lines and a dashed centre line; v runs along the road.
+    return fill(size, [](float u, float v) {
+      float n = fbm(u, v, 8, 11);
+      float g = 0.34f + 0.12f * n;
+      glm::vec3 c(g, g, g * 1.03f);
+      bool edge = (u > 0.04f && u < 0.07f) || (u > 0.93f && u < 0.96f);
+      bool centre = std::abs(u - 0.5f) < 0.015f && std::fmod(v * 2.0f, 1.0f) < 0.5f;
+      if (edge || centre) c = glm::vec3(0.92f);
+      return glm::vec4(c, 1);
+    });
+  }
+  if (n == "grass") {
+    return fill(size, [](float u, float v) {
+      float n = fbm(u, v, 8, 5);
+      float blades = static_cast<float>(hash(static_cast<uint32_t>(u * 512) * 131u + static_cast<uint32_t>(v * 512)) & 0xff) / 255.0f;
+      glm::vec3 c = glm::mix(glm::vec3(0.28f, 0.52f, 0.2f), glm::vec3(0.42f, 0.66f, 0.26f), n) * (0.92f + 0.08f * blades);
+      return glm::vec4(c, 1);
+    });
+  }
+  if (n == "noise") {
+    return fill(size, [](float u, float v) {
+      float g = 0.8f + 0.2f * fbm(u, v, 8, 19);
+      return glm::vec4(g, g, g, 1);
+    });
+  }
+  if (n == "dots") {
+    return fill(size, [](float u, float v) {
+      glm::vec2 c = glm::fract(glm::vec2(u, v) * 8.0f) - glm::vec2(0.5f);
+      float g = glm::length(c) < 0.25f ? 0.75f : 1.0f;
+      return glm::vec4(g, g, g, 1);
+    });
+  }
+  if (n == "wood") {
+    return fill(size, [](float u, float v) {
+      float ring = std::fmod((u * 6.0f + fbm(u, v, 4, 23) * 2.0f), 1.0f);
+      glm::vec3 c = glm::mix(glm::vec3(0.55f, 0.36f, 0.2f), glm::vec3(0.72f, 0.5f, 0.3f), ring);
+      bool plank = std::fmod(v * 4.0f, 1.0f) < 0.03f;
+      return glm::vec4(plank ? c * 0.6f : c, 1);
+    });
+  }
+  return {};
+}
+
+const char* const kSurfaces[] = {"checker", "finish", "stripes", "asphalt", "road", "grass", "noise", "dots", "wood"};
+const char* const kIcons[] = {"ui/circle", "ui/star",  "ui/star-empty", "ui/lock",        "ui/coin",       "ui/arrow-left",
+                              "ui/arrow-right", "ui/pause", "ui/play",  "ui/check",       "ui/close",      "ui/home",
+                              "ui/restart", "ui/gear",  "ui/sound",     "ui/music",       "ui/wheel",      "ui/pedal-gas",
+                              "ui/pedal-brake", "ui/nitro", "ui/steer-left", "ui/steer-right", "ui/cash", "ui/glow"};
+
+}  // namespace
+
+Picture make(const std::string& name) {
+  if (name.rfind("ui/", 0) == 0) return makeIcon(name);
+  return makeSurface(name);
+}
+
+const std::vector<std::string>& builtInNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v(std::begin(kSurfaces), std::end(kSurfaces));
+    v.insert(v.end(), std::begin(kIcons), std::end(kIcons));
+    return v;
+  }();
+  return names;
+}
+
+bool isBuiltIn(const std::string& name) {
+  const auto& n = builtInNames();
+  return std::find(n.begin(), n.end(), name) != n.end();
+}
+
+}  // namespace pictures
+
+TextureCache::TextureCache() {
+  Picture w{1, 1, {255, 255, 255, 255}};
+  white_ = upload(w, true);
+}
+
+TextureCache::~TextureCache() {
+  for (auto& [name, tex] : textures_) glDeleteTextures(1, &tex);
+  glDeleteTextures(1, &white_);
+}
+
+GLuint TextureCache::upload(const Picture& p, bool repeat) {
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  return tex;
+}
+
+GLuint TextureCache::get(const std::string& name) {
+  if (name.empty()) return 0;
+  if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+  if (missing_.count(name)) return 0;
+  Picture p = pictures::make(name);
+  bool repeat = name.rfind("ui/", 0) != 0;
+  if (p.width == 0) {
+    // An image file in the assets folder.
+    const std::string path = (Assets::root() / name).string();
+    SDL_Surface* s = IMG_Load(path.c_str());
+    SDL_Surface* rgba = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (s) SDL_FreeSurface(s);
+    if (!rgba) {
+      log::warning("Renderer: no texture or image file \"" + name + "\"; drawn without it");
+      missing_.insert(name);
+      return 0;
+    }
+    p.width = rgba->w;
+    p.height = rgba->h;
+    p.rgba.resize(static_cast<size_t>(p.width * p.height * 4));
+    for (int y = 0; y < p.height; ++y) {
+      std::copy_n(static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch, p.width * 4,
+                  p.rgba.begin() + static_cast<ptrdiff_t>(y * p.width * 4));
+    }
+    SDL_FreeSurface(rgba);
+  }
+  GLuint tex = upload(p, repeat);
+  textures_.emplace(name, tex);
+  return tex;
+}
+
+}  // namespace sl

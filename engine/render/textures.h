@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+namespace sl {
+
+// RGBA8 pixels made on the CPU, top row first.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+namespace pictures {
+// The built-in surface textures ("checker", "stripes", ...) and UI icons
+// ("ui/star", "ui/lock", ...); an empty picture for other names.
+Picture make(const std::string& name);
+bool isBuiltIn(const std::string& name);
+const std::vector<std::string>& builtInNames();
+}  // namespace pictures
+
+// GL textures by name: built-in pictures made at start-up, image files under
+// the assets folder loaded on first use. An unknown name gives 0 (drawn
+// untextured) and one log line.
+class TextureCache {
+ public:
+  TextureCache();
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  GLuint get(const std::string& name);
+  GLuint white() const { return white_; }
+
+ private:
+  GLuint upload(const Picture& p, bool repeat);
+  std::map<std::string, GLuint, std::less<>> textures_;
+  std::set<std::string, std::less<>> missing_;
+  GLuint white_ = 0;
+};
+
+}  // namespace sl

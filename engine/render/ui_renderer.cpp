@@ -1,0 +1,437 @@
+#include "engine/render/ui_renderer.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/font_atlas.h"
+#include "engine/render/gl_shader.h"
+#include "engine/render/textures.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
+
+namespace sl {
+namespace {
+
+constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+uniform vec2 uTarget;
+out vec2 vUv;
+void main() {
+  vUv = aUv;
+  gl_Position = vec4(aPos.x / uTarget.x * 2.0 - 1.0, 1.0 - aPos.y / uTarget.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// Modes: 0 picture, 1 rounded rectangle, 2 ellipse, 3 text (alpha in red),
+// 4 soft shadow of a rounded rectangle.
+constexpr const char* kUiFragment = R"(
+in vec2 vUv;
+layout(location = 0) out vec4 oColor;
+uniform int uMode;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform vec2 uSize;
+uniform float uRadius;
+uniform float uBlur;
+uniform float uGradient;
+uniform int uFillMethod;
+uniform float uFillAmount;
+uniform int uFillOrigin;
+uniform int uFillClockwise;
+
+float roundBox(vec2 p, vec2 he, float r) {
+  vec2 d = abs(p) - he + vec2(r);
+  return length(max(d, vec2(0.0))) + min(max(d.x, d.y), 0.0) - r;
+}
+
+void main() {
+  if (uFillMethod == 1) {
+    if (uFillOrigin == 1 ? vUv.x < 1.0 - uFillAmount : vUv.x > uFillAmount) discard;
+  } else if (uFillMethod == 2 && uFillAmount < 1.0) {
+    vec2 q = vUv - 0.5;
+    // Angle from the origin side, growing in the fill direction (y is down).
+    float a = atan(q.x, -q.y);
+    if (uFillOrigin == 1) a -= 1.5707963;
+    else if (uFillOrigin == 3) a -= 3.1415926;
+    else if (uFillOrigin == 0) a += 1.5707963;
+    if (uFillClockwise == 0) a = -a;
+    float f = fract(a / 6.2831853 + 1.0);
+    if (f > uFillAmount) discard;
+  }
+  vec4 c = uColor;
+  if (uMode == 0) {
+    c *= texture(uTex, vUv);
+  } else if (uMode == 3) {
+    c.a *= texture(uTex, vUv).r;
+  } else {
+    vec2 p = (vUv - 0.5) * uSize;
+    float d;
+    if (uMode == 2) {
+      vec2 r = uSize * 0.5;
+      d = (length(p / r) - 1.0) * min(r.x, r.y);
+    } else {
+      d = roundBox(p, uSize * 0.5 - vec2(uMode == 4 ? uBlur : 0.0), uRadius);
+    }
+    float w = uMode == 4 ? uBlur : 0.75;
+    c.a *= clamp(0.5 - d / (w * 2.0) , 0.0, 1.0);
+  }
+  c.rgb *= 1.0 + uGradient * (0.5 - vUv.y);
+  if (c.a < 0.002) discard;
+  oColor = c;
+}
+)";
+
+struct UiVertex {
+  glm::vec2 pos, uv;
+};
+
+}  // namespace
+
+struct UiRenderer::Impl {
+  TextureCache* textures = nullptr;
+  std::unique_ptr<FontAtlas> font;
+  bool fontTried = false;
+  GLuint program = 0, vao = 0, vbo = 0;
+  GLint uTarget, uMode, uColor, uSize, uRadius, uBlur, uGradient, uFillMethod, uFillAmount, uFillOrigin,
+      uFillClockwise, uTex;
+  std::vector<UiVertex> verts;
+  std::vector<FontAtlas::Quad> glyphQuads;
+  glm::ivec2 target{0};
+  float scale = 1.0f;
+  glm::vec2 offset{0.0f};
+  int drawCalls = 0;
+
+  glm::vec2 toPx(glm::vec2 canvas) const { return canvas * scale + offset; }
+
+  void flush() {
+    if (verts.empty()) return;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)), verts.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+    verts.clear();
+    ++drawCalls;
+  }
+  void quad(glm::vec2 a, glm::vec2 b, glm::vec2 uvA = {0, 0}, glm::vec2 uvB = {1, 1}) {
+    verts.insert(verts.end(), {{a, uvA}, {{b.x, a.y}, {uvB.x, uvA.y}}, {b, uvB}, {a, uvA}, {b, uvB}, {{a.x, b.y}, {uvA.x, uvB.y}}});
+  }
+
+  struct Style {
+    int mode = 1;
+    glm::vec4 color{1.0f};
+    float radius = 0.0f;
+    float blur = 0.0f;
+    float gradient = 0.0f;
+    GLuint texture = 0;
+    const Image* fill = nullptr;
+  };
+
+  // One shape in pixel space.
+  void shape(glm::vec2 a, glm::vec2 b, const Style& s) {
+    if (b.x <= a.x || b.y <= a.y || s.color.a <= 0.002f) return;
+    glUniform1i(uMode, s.mode);
+    glUniform4f(uColor, s.color.r, s.color.g, s.color.b, s.color.a);
+    glUniform2f(uSize, b.x - a.x, b.y - a.y);
+    glUniform1f(uRadius, std::min(s.radius, std::min(b.x - a.x, b.y - a.y) * 0.5f));
+    glUniform1f(uBlur, s.blur);
+    glUniform1f(uGradient, s.gradient);
+    int method = 0;
+    if (s.fill && s.fill->fillMethod() == FillMethod::Horizontal) method = 1;
+    if (s.fill && s.fill->fillMethod() == FillMethod::Radial360) method = 2;
+    glUniform1i(uFillMethod, method);
+    glUniform1f(uFillAmount, s.fill ? s.fill->fillAmount() : 1.0f);
+    glUniform1i(uFillOrigin, s.fill ? static_cast<int>(s.fill->fillOrigin()) : 0);
+    glUniform1i(uFillClockwise, s.fill && !s.fill->fillClockwise() ? 0 : 1);
+    glBindTexture(GL_TEXTURE_2D, s.texture ? s.texture : textures->white());
+    quad(a, b);
+    flush();
+  }
+
+  void drawTree(Object& o, Engine& engine);
+  void drawImage(const Image& img, const UiRect& r);
+  void drawLabel(const Label& label, const UiRect& r, float alphaScale = 1.0f);
+  void drawSlider(const Slider& slider, const UiRect& r, bool hasImage);
+  void drawCaret(const InputField& field);
+  void drawToast(const Platform::Toast& toast);
+  void text(const std::string& s, float pixels, glm::vec2 topLeftPx, const glm::vec4& color);
+};
+
+std::unique_ptr<UiRenderer> UiRenderer::create(TextureCache& textures) {
+  auto impl = std::make_unique<Impl>();
+  impl->textures = &textures;
+  impl->program = gl::buildProgram("ui", kUiVertex, kUiFragment);
+  if (!impl->program) return nullptr;
+  GLuint p = impl->program;
+  auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+  impl->uTarget = u("uTarget"), impl->uMode = u("uMode"), impl->uColor = u("uColor"), impl->uSize = u("uSize");
+  impl->uRadius = u("uRadius"), impl->uBlur = u("uBlur"), impl->uGradient = u("uGradient");
+  impl->uFillMethod = u("uFillMethod"), impl->uFillAmount = u("uFillAmount"), impl->uFillOrigin = u("uFillOrigin");
+  impl->uFillClockwise = u("uFillClockwise"), impl->uTex = u("uTex");
+  glGenVertexArrays(1, &impl->vao);
+  glGenBuffers(1, &impl->vbo);
+  glBindVertexArray(impl->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, impl->vbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+  glBindVertexArray(0);
+  impl->font = FontAtlas::open();
+  return std::unique_ptr<UiRenderer>(new UiRenderer(std::move(impl)));
+}
+
+UiRenderer::UiRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+UiRenderer::~UiRenderer() {
+  impl_->font.reset();
+  glDeleteVertexArrays(1, &impl_->vao);
+  glDeleteBuffers(1, &impl_->vbo);
+  glDeleteProgram(impl_->program);
+}
+
+int UiRenderer::drawCalls() const { return impl_->drawCalls; }
+
+void UiRenderer::draw(Engine& engine, glm::ivec2 size) {
+  Impl& m = *impl_;
+  m.drawCalls = 0;
+  m.target = size;
+  // The same letterbox as the window's touch mapping.
+  m.scale = std::min(static_cast<float>(size.x) / Canvas::kReferenceSize.x, static_cast<float>(size.y) / Canvas::kReferenceSize.y);
+  m.offset = (glm::vec2(size) - Canvas::kReferenceSize * m.scale) * 0.5f;
+
+  std::vector<std::pair<int, Object*>> roots;
+  for (const auto& r : engine.roots()) {
+    if (!r->activeInHierarchy()) continue;
+    if (const Canvas* c = r->get<Canvas>()) roots.emplace_back(c->sortOrder(), r.get());
+    else if (r->get<RectTransform>()) roots.emplace_back(0, r.get());
+  }
+  const auto& toast = engine.platform().toast();
+  if (roots.empty() && !toast) return;
+  std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(m.program);
+  glUniform2f(m.uTarget, static_cast<float>(size.x), static_cast<float>(size.y));
+  glUniform1i(m.uTex, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  for (auto& [order, root] : roots) m.drawTree(*root, engine);
+  if (toast) m.drawToast(*toast);
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+void UiRenderer::Impl::drawTree(Object& o, Engine& engine) {
+  if (!o.activeInHierarchy()) return;
+  const RectTransform* rt = o.get<RectTransform>();
+  if (rt) {
+    const UiRect r = rt->canvasRect();
+    const Image* image = nullptr;
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+      Component* c = o.component(i);
+      if (!c->isActiveAndEnabled()) continue;
+      if (auto* img = dynamic_cast<Image*>(c)) {
+        image = img;
+        drawImage(*img, r);
+      } else if (auto* label = dynamic_cast<Label*>(c)) {
+        drawLabel(*label, r);
+      }
+    }
+    if (auto* slider = o.get<Slider>(); slider && slider->isActiveAndEnabled() && !image) drawSlider(*slider, r, false);
+    if (auto* field = o.get<InputField>(); field && field->isActiveAndEnabled() && !image) {
+      Style s;
+      s.color = glm::vec4(0.06f, 0.08f, 0.14f, 0.9f);
+      s.radius = 10.0f * scale;
+      shape(toPx(r.min), toPx(r.max), s);
+    }
+  }
+  for (size_t i = 0; i < o.childCount(); ++i) drawTree(*o.child(i), engine);
+  if (rt) {
+    if (auto* slider = o.get<Slider>(); slider && slider->isActiveAndEnabled() && o.get<Image>()) {
+      drawSlider(*slider, rt->canvasRect(), true);
+    }
+    if (auto* field = o.get<InputField>(); field && field->isActiveAndEnabled() && field->focused()) drawCaret(*field);
+  }
+}
+
+void UiRenderer::Impl::drawImage(const Image& img, const UiRect& r) {
+  glm::vec4 color = img.drawColor();
+  glm::vec2 a = toPx(r.min), b = toPx(r.max);
+  // A button's look follows its state: pressed darker and a touch smaller,
+  // not interactable greyed out.
+  if (const Button* button = img.object().get<Button>()) {
+    if (!button->interactable()) {
+      const float grey = (color.r + color.g + color.b) / 3.0f;
+      color = glm::vec4(glm::mix(glm::vec3(color), glm::vec3(grey * 0.8f), 0.75f), color.a * 0.7f);
+    } else if (button->pressed()) {
+      color = glm::vec4(glm::vec3(color) * 0.78f, color.a);
+      const glm::vec2 c = (a + b) * 0.5f;
+      a = c + (a - c) * 0.95f;
+      b = c + (b - c) * 0.95f;
+    }
+  }
+  const std::string& pic = img.picture();
+  Style s;
+  s.color = color;
+  s.fill = img.fillMethod() == FillMethod::None ? nullptr : &img;
+  const float w = b.x - a.x, h = b.y - a.y;
+  if (pic == "ui/round" || pic == "ui/bar") {
+    s.radius = pic == "ui/bar" ? std::min(w, h) * 0.5f : std::min(std::min(w, h) * 0.3f, 22.0f * scale);
+    s.gradient = 0.16f;
+    // A soft drop shadow under solid panels and buttons.
+    if (color.a > 0.5f && std::min(w, h) > 24.0f * scale && !s.fill) {
+      Style sh;
+      sh.mode = 4;
+      sh.color = glm::vec4(0.0f, 0.0f, 0.0f, 0.32f * color.a);
+      sh.blur = 7.0f * scale;
+      sh.radius = s.radius + sh.blur;
+      const glm::vec2 grow(sh.blur), down(0.0f, 4.0f * scale);
+      shape(a - grow + down, b + grow + down, sh);
+    }
+    shape(a, b, s);
+    // A thin highlight along the top edge gives the panel some depth.
+    if (color.a > 0.5f && h > 20.0f * scale && !s.fill) {
+      Style hl;
+      hl.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.08f * color.a);
+      hl.radius = s.radius;
+      shape(a, glm::vec2(b.x, a.y + std::max(h * 0.5f, 2.0f)), hl);
+    }
+    return;
+  }
+  if (pic.empty()) {
+    shape(a, b, s);
+    return;
+  }
+  if (pic == "ui/circle") {
+    s.mode = 2;
+    shape(a, b, s);
+    return;
+  }
+  GLuint tex = textures->get(pic);
+  s.mode = tex ? 0 : 1;
+  s.texture = tex;
+  shape(a, b, s);
+}
+
+void UiRenderer::Impl::text(const std::string& str, float pixels, glm::vec2 topLeft, const glm::vec4& color) {
+  glyphQuads.clear();
+  font->quads(str, pixels, topLeft, glyphQuads);
+  if (glyphQuads.empty()) return;
+  glUniform1i(uMode, 3);
+  glUniform1i(uFillMethod, 0);
+  glUniform1f(uGradient, 0.0f);
+  glBindTexture(GL_TEXTURE_2D, font->texture());
+  // A soft shadow first keeps white text readable over the sky.
+  for (int pass = 0; pass < 2; ++pass) {
+    const glm::vec2 shift = pass == 0 ? glm::vec2(0.0f, std::max(1.0f, pixels * 0.06f)) : glm::vec2(0.0f);
+    const glm::vec4 c = pass == 0 ? glm::vec4(0.0f, 0.0f, 0.0f, color.a * 0.35f) : color;
+    glUniform4f(uColor, c.r, c.g, c.b, c.a);
+    for (const auto& q : glyphQuads) quad(q.min + shift, q.max + shift, q.uvMin, q.uvMax);
+    flush();
+  }
+}
+
+void UiRenderer::Impl::drawLabel(const Label& label, const UiRect& r, float alphaScale) {
+  if (!font || label.text().empty()) return;
+  glm::vec4 color = label.drawColor();
+  color.a *= alphaScale;
+  if (color.a <= 0.002f) return;
+  const float pixels = static_cast<float>(label.fontSize()) * scale * label.object().lossyScale().y;
+  if (pixels < 2.0f) return;
+  const glm::vec2 a = toPx(r.min), b = toPx(r.max);
+  const auto lines = font->layout(label.text(), pixels, b.x - a.x);
+  const float lh = font->lineHeight(pixels);
+  const float total = lh * static_cast<float>(lines.size());
+  const int align = static_cast<int>(label.alignment());
+  const int col = align % 3, row = align / 3;
+  float y = row == 0 ? a.y : row == 1 ? (a.y + b.y - total) * 0.5f : b.y - total;
+  for (const auto& line : lines) {
+    float x = col == 0 ? a.x : col == 1 ? (a.x + b.x - line.width) * 0.5f : b.x - line.width;
+    text(line.text, pixels, {std::round(x), std::round(y)}, color);
+    y += lh;
+  }
+}
+
+void UiRenderer::Impl::drawSlider(const Slider& slider, const UiRect& r, bool hasImage) {
+  const glm::vec2 a = toPx(r.min), b = toPx(r.max);
+  const float h = b.y - a.y;
+  const float v = slider.value();
+  const float alpha = slider.interactable() ? 1.0f : 0.6f;
+  if (!hasImage) {
+    const float trackH = std::max(6.0f * scale, h * 0.3f);
+    const float cy = (a.y + b.y) * 0.5f;
+    Style track;
+    track.color = glm::vec4(0.08f, 0.10f, 0.16f, 0.9f * alpha);
+    track.radius = trackH * 0.5f;
+    shape({a.x, cy - trackH * 0.5f}, {b.x, cy + trackH * 0.5f}, track);
+    Style fill = track;
+    fill.color = glm::vec4(0.98f, 0.62f, 0.10f, alpha);
+    fill.gradient = 0.2f;
+    shape({a.x, cy - trackH * 0.5f}, {a.x + (b.x - a.x) * v, cy + trackH * 0.5f}, fill);
+  }
+  if (!slider.interactable() && hasImage) return;
+  // The knob.
+  const float knob = std::clamp(h * 0.9f, 18.0f * scale, 44.0f * scale);
+  const glm::vec2 c(a.x + (b.x - a.x) * v, (a.y + b.y) * 0.5f);
+  Style sh;
+  sh.mode = 4;
+  sh.color = glm::vec4(0, 0, 0, 0.35f * alpha);
+  sh.blur = 4.0f * scale;
+  sh.radius = knob * 0.5f + sh.blur;
+  shape(c - glm::vec2(knob * 0.5f + sh.blur) + glm::vec2(0, 2.0f * scale), c + glm::vec2(knob * 0.5f + sh.blur) + glm::vec2(0, 2.0f * scale), sh);
+  Style k;
+  k.mode = 2;
+  k.color = glm::vec4(1.0f, 1.0f, 1.0f, alpha);
+  shape(c - glm::vec2(knob * 0.5f), c + glm::vec2(knob * 0.5f), k);
+  k.color = glm::vec4(0.98f, 0.62f, 0.10f, alpha);
+  shape(c - glm::vec2(knob * 0.22f), c + glm::vec2(knob * 0.22f), k);
+}
+
+void UiRenderer::Impl::drawCaret(const InputField& field) {
+  const Label* label = field.textLabel();
+  if (!font || !label || !label->isActiveAndEnabled()) return;
+  if ((SDL_GetTicks() / 530) % 2 == 1) return;
+  const RectTransform* rt = label->object().get<RectTransform>();
+  if (!rt) return;
+  const UiRect r = rt->canvasRect();
+  const glm::vec2 a = toPx(r.min), b = toPx(r.max);
+  const float pixels = static_cast<float>(label->fontSize()) * scale;
+  const float w = font->width(label->text(), pixels);
+  const int col = static_cast<int>(label->alignment()) % 3;
+  float x = col == 0 ? a.x + w : col == 1 ? (a.x + b.x + w) * 0.5f : b.x;
+  const float cy = (a.y + b.y) * 0.5f, half = pixels * 0.6f;
+  Style s;
+  s.color = label->drawColor();
+  shape({x + 1.0f * scale, cy - half}, {x + 3.0f * scale, cy + half}, s);
+}
+
+void UiRenderer::Impl::drawToast(const Platform::Toast& toast) {
+  const float alpha = static_cast<float>(std::clamp(toast.remaining / 0.3, 0.0, 1.0));
+  if (!font) return;
+  const float pixels = 26.0f * scale;
+  const float w = font->width(toast.text, pixels) + 64.0f * scale;
+  const float h = 60.0f * scale;
+  const glm::vec2 centre = toPx({640.0f, 630.0f});
+  const glm::vec2 a = centre - glm::vec2(w, h) * 0.5f, b = centre + glm::vec2(w, h) * 0.5f;
+  Style s;
+  s.color = glm::vec4(0.06f, 0.07f, 0.1f, 0.88f * alpha);
+  s.radius = h * 0.5f;
+  shape(a, b, s);
+  const float lh = font->lineHeight(pixels);
+  text(toast.text, pixels, {std::round(a.x + 32.0f * scale), std::round(centre.y - lh * 0.5f)}, glm::vec4(1, 1, 1, alpha));
+}
+
+}  // namespace sl

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+namespace sl {
+
+class Engine;
+class TextureCache;
+
+// Draws every canvas over the 3D view: the 1280x720 reference canvas scaled
+// into the target and letterboxed the way the window maps touches, so what
+// is drawn is where it is hit. Needs a current GL context.
+class UiRenderer {
+ public:
+  // Null with a log line when its shader does not build. A missing font
+  // leaves labels undrawn (logged once) but draws everything else.
+  static std::unique_ptr<UiRenderer> create(TextureCache& textures);
+  ~UiRenderer();
+
+  // Into the bound framebuffer of `size` pixels.
+  void draw(Engine& engine, glm::ivec2 size);
+  int drawCalls() const;
+
+ private:
+  struct Impl;
+  explicit UiRenderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sl
