@@ -1,0 +1,212 @@
+#include "game/courses/course_art.h"
+
+#include <map>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace game {
+namespace {
+
+using sl::Material;
+using sl::MeshBuilder;
+using sl::MeshPtr;
+namespace meshes = sl::meshes;
+
+glm::mat4 at(const glm::vec3& p, const glm::vec3& scale = glm::vec3(1.0f)) {
+  return glm::scale(glm::translate(glm::mat4(1.0f), p), scale);
+}
+
+glm::mat4 turned(const glm::vec3& p, float degrees, const glm::vec3& axis) {
+  return glm::rotate(glm::translate(glm::mat4(1.0f), p), glm::radians(degrees), axis);
+}
+
+sl::MaterialPtr mat(const glm::vec4& color, const std::string& texture = {}, glm::vec2 scale = glm::vec2(1.0f)) {
+  auto m = Material::make(color, texture);
+  m->setTextureScale(scale);
+  return m;
+}
+
+sl::MaterialPtr glowing(const glm::vec4& color, const glm::vec3& emissive, float gloss = 0.6f) {
+  auto m = Material::make(color);
+  m->setEmissive(emissive);
+  m->setGloss(gloss);
+  return m;
+}
+
+struct Palette {
+  glm::vec4 ground, crown, trunk, rock, deck;
+  const char* groundTexture;
+  sl::SkySettings sky;
+  sl::FogSettings fog;
+  glm::vec3 ambient;
+  bool cactus = false;
+};
+
+Palette palette(const std::string& theme) {
+  Palette p;
+  p.ground = {0.36f, 0.62f, 0.30f, 1};
+  p.crown = {0.22f, 0.55f, 0.22f, 1};
+  p.trunk = {0.45f, 0.30f, 0.18f, 1};
+  p.rock = {0.55f, 0.55f, 0.58f, 1};
+  p.deck = {0.62f, 0.64f, 0.68f, 1};
+  p.groundTexture = "grass";
+  p.ambient = {0.42f, 0.46f, 0.54f};
+  if (theme == "desert") {
+    p.ground = {0.86f, 0.72f, 0.48f, 1};
+    p.crown = {0.30f, 0.58f, 0.30f, 1};
+    p.rock = {0.74f, 0.48f, 0.32f, 1};
+    p.deck = {0.80f, 0.66f, 0.50f, 1};
+    p.groundTexture = "noise";
+    p.sky.zenith = {0.30f, 0.52f, 0.86f};
+    p.sky.horizon = {0.96f, 0.86f, 0.70f};
+    p.fog.color = {0.96f, 0.86f, 0.70f};
+    p.ambient = {0.52f, 0.46f, 0.40f};
+    p.cactus = true;
+  } else if (theme == "snow") {
+    p.ground = {0.92f, 0.94f, 0.98f, 1};
+    p.crown = {0.16f, 0.38f, 0.28f, 1};
+    p.rock = {0.50f, 0.54f, 0.60f, 1};
+    p.groundTexture = "noise";
+    p.sky.zenith = {0.40f, 0.58f, 0.84f};
+    p.sky.horizon = {0.88f, 0.92f, 0.98f};
+    p.fog.color = {0.88f, 0.92f, 0.98f};
+    p.fog.start = 60.0f;
+    p.fog.end = 360.0f;
+    p.ambient = {0.55f, 0.58f, 0.66f};
+  } else if (theme == "dusk") {
+    p.ground = {0.34f, 0.40f, 0.26f, 1};
+    p.crown = {0.30f, 0.36f, 0.18f, 1};
+    p.rock = {0.46f, 0.38f, 0.40f, 1};
+    p.sky.zenith = {0.30f, 0.22f, 0.48f};
+    p.sky.horizon = {0.98f, 0.56f, 0.32f};
+    p.fog.color = {0.86f, 0.52f, 0.40f};
+    p.ambient = {0.50f, 0.38f, 0.42f};
+  } else if (theme == "night") {
+    p.ground = {0.16f, 0.20f, 0.24f, 1};
+    p.crown = {0.12f, 0.30f, 0.22f, 1};
+    p.rock = {0.30f, 0.32f, 0.38f, 1};
+    p.deck = {0.40f, 0.42f, 0.48f, 1};
+    p.groundTexture = "noise";
+    p.sky.zenith = {0.04f, 0.06f, 0.16f};
+    p.sky.horizon = {0.16f, 0.20f, 0.36f};
+    p.sky.sunDisc = false;
+    p.fog.color = {0.12f, 0.14f, 0.26f};
+    p.fog.start = 60.0f;
+    p.fog.end = 340.0f;
+    p.ambient = {0.26f, 0.28f, 0.42f};
+  }
+  return p;
+}
+
+MeshPtr treeMesh(const Palette& p) {
+  MeshBuilder b;
+  if (p.cactus) {
+    b.append(*meshes::cylinder(0.45f, 5.0f, 10, p.crown), at({0, 2.5f, 0}));
+    b.append(*meshes::cylinder(0.3f, 2.0f, 8, p.crown), at({0.9f, 3.0f, 0}));
+    b.append(*meshes::cylinder(0.3f, 1.2f, 8, p.crown), turned({0.6f, 2.0f, 0}, 90.0f, {0, 0, 1}));
+    b.append(*meshes::cylinder(0.28f, 1.6f, 8, p.crown), at({-0.8f, 3.4f, 0}));
+    b.append(*meshes::cylinder(0.28f, 1.0f, 8, p.crown), turned({-0.5f, 2.6f, 0}, 90.0f, {0, 0, 1}));
+  } else {
+    b.append(*meshes::cylinder(0.35f, 3.0f, 8, p.trunk), at({0, 1.5f, 0}));
+    b.append(*meshes::sphere(1.9f, 10, 8, p.crown), at({0, 4.2f, 0}, {1.0f, 1.15f, 1.0f}));
+    b.append(*meshes::sphere(1.3f, 10, 8, p.crown * 1.1f), at({0.4f, 5.6f, 0.2f}));
+  }
+  return b.build();
+}
+
+MeshPtr spinnerMesh() {
+  MeshBuilder b;
+  const glm::vec4 colours[] = {{1.0f, 0.25f, 0.3f, 1}, {1.0f, 0.8f, 0.1f, 1}, {0.2f, 0.7f, 1.0f, 1}, {0.4f, 0.9f, 0.3f, 1}};
+  for (int i = 0; i < 4; ++i) {
+    glm::mat4 m = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f * static_cast<float>(i)), glm::vec3(0, 1, 0));
+    m = glm::translate(m, glm::vec3(0, 0, 1.4f));
+    b.append(*meshes::box({0.5f, 0.5f, 2.4f}, colours[i]), m);
+  }
+  b.append(*meshes::sphere(0.6f, 12, 8, {1, 1, 1, 1}));
+  return b.build();
+}
+
+MeshPtr timeMesh() {
+  MeshBuilder b;
+  b.append(*meshes::cylinder(0.62f, 0.16f, 20, {0.2f, 0.75f, 1.0f, 1}), turned({0, 0, 0}, 90.0f, {1, 0, 0}));
+  b.append(*meshes::cylinder(0.5f, 0.18f, 20, {1, 1, 1, 1}), turned({0, 0, 0}, 90.0f, {1, 0, 0}));
+  b.append(*meshes::box({0.07f, 0.38f, 0.06f}, {0.1f, 0.1f, 0.15f, 1}), at({0, 0.17f, -0.1f}));
+  b.append(*meshes::box({0.3f, 0.07f, 0.06f}, {0.1f, 0.1f, 0.15f, 1}), at({0.13f, 0, -0.1f}));
+  return b.build();
+}
+
+MeshPtr nitroMesh() {
+  MeshBuilder b;
+  b.append(*meshes::cylinder(0.34f, 1.1f, 14, {0.15f, 0.35f, 0.95f, 1}));
+  b.append(*meshes::cylinder(0.36f, 0.22f, 14, {1.0f, 0.3f, 0.15f, 1}), at({0, 0.2f, 0}));
+  b.append(*meshes::sphere(0.34f, 14, 8, {0.15f, 0.35f, 0.95f, 1}), at({0, 0.55f, 0}));
+  b.append(*meshes::cylinder(0.12f, 0.25f, 8, {0.8f, 0.8f, 0.85f, 1}), at({0, 0.95f, 0}));
+  return b.build();
+}
+
+MeshPtr clockMesh() {
+  MeshBuilder b;
+  b.append(*meshes::box({1.6f, 7.0f, 1.6f}, {0.82f, 0.74f, 0.62f, 1}), at({0, 3.5f, 0}));
+  b.append(*meshes::box({2.0f, 0.5f, 2.0f}, {0.55f, 0.25f, 0.2f, 1}), at({0, 7.25f, 0}));
+  b.append(*meshes::cylinder(0.65f, 0.1f, 24, {1, 1, 1, 1}), turned({0, 5.6f, -0.82f}, 90.0f, {1, 0, 0}));
+  b.append(*meshes::box({0.08f, 0.5f, 0.05f}, {0.1f, 0.1f, 0.1f, 1}), at({0, 5.8f, -0.9f}));
+  b.append(*meshes::box({0.38f, 0.08f, 0.05f}, {0.1f, 0.1f, 0.1f, 1}), at({0.16f, 5.6f, -0.9f}));
+  return b.build();
+}
+
+std::unique_ptr<CourseArt> make(const std::string& theme) {
+  const Palette p = palette(theme);
+  auto a = std::make_unique<CourseArt>();
+  a->theme = theme;
+  a->asphalt = mat({0.34f, 0.35f, 0.38f, 1}, "asphalt", {0.25f, 0.25f});
+  a->kerb = mat({1, 1, 1, 1});
+  a->deck = mat(p.deck, "noise");
+  a->planks = mat({0.66f, 0.46f, 0.28f, 1}, "stripes", {1.0f, 0.5f});
+  a->ground = mat(p.ground, p.groundTexture, {0.05f, 0.05f});
+  a->pillar = mat(p.deck * 0.9f);
+  a->checker = mat({1, 1, 1, 1}, "checker", {1.0f, 1.0f});
+  a->coin = glowing({1.0f, 0.80f, 0.15f, 1}, {0.35f, 0.25f, 0.0f}, 0.9f);
+  a->timeBonus = glowing({1, 1, 1, 1}, {0.05f, 0.2f, 0.3f});
+  a->nitro = glowing({1, 1, 1, 1}, {0.05f, 0.1f, 0.35f}, 0.8f);
+  a->gate = mat({0.95f, 0.95f, 0.98f, 1});
+  a->respawn = glowing({0.3f, 1.0f, 0.45f, 1}, {0.1f, 0.45f, 0.15f});
+  a->boost = glowing({1.0f, 0.55f, 0.1f, 1}, {0.9f, 0.4f, 0.0f});
+  a->crate = mat({0.72f, 0.50f, 0.26f, 1}, "stripes", {0.5f, 0.5f});
+  a->spinner = glowing({1, 1, 1, 1}, {0.1f, 0.1f, 0.1f}, 0.5f);
+  a->foliage = mat({1, 1, 1, 1});
+  a->trunk = mat(p.trunk);
+  a->rock = mat(p.rock, "noise");
+  a->clock = mat({1, 1, 1, 1});
+  a->wall = mat({0.9f, 0.2f, 0.2f, 1}, "stripes", {2.0f, 1.0f});
+  a->coinMesh = meshes::coin(0.6f, 0.14f);
+  a->timeMesh = timeMesh();
+  a->nitroMesh = nitroMesh();
+  a->crateMesh = meshes::box(glm::vec3(1.1f));
+  a->arrowMesh = meshes::arrow(2.0f, 1.6f, 0.03f);
+  a->postMesh = meshes::cylinder(0.18f, 1.0f, 10);
+  a->pillarMesh = meshes::cylinder(0.9f, 1.0f, 12);
+  a->treeMesh = treeMesh(p);
+  a->rockMesh = [] {
+    MeshBuilder b;
+    b.append(*meshes::sphere(1.0f, 8, 6), at({0, 0.4f, 0}, {1.6f, 0.9f, 1.3f}));
+    return b.build();
+  }();
+  a->spinnerMesh = spinnerMesh();
+  a->clockMesh = clockMesh();
+  a->sky = p.sky;
+  a->fog = p.fog;
+  a->ambient = p.ambient;
+  return a;
+}
+
+}  // namespace
+
+const CourseArt& CourseArt::forTheme(const std::string& theme) {
+  static std::map<std::string, std::unique_ptr<CourseArt>> cache;
+  auto it = cache.find(theme);
+  if (it == cache.end()) it = cache.emplace(theme, make(theme)).first;
+  return *it->second;
+}
+
+}  // namespace game

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+
+namespace game {
+
+// The look of a course: shared materials and prop meshes, one set per
+// theme, made once and shared by every course that uses them.
+struct CourseArt {
+  std::string theme;
+  sl::MaterialPtr asphalt, kerb, deck, planks, ground, pillar, checker, coin, timeBonus, nitro, gate, respawn,
+      boost, crate, spinner, foliage, trunk, rock, clock, wall;
+  sl::MeshPtr coinMesh, timeMesh, nitroMesh, crateMesh, arrowMesh, postMesh, pillarMesh, treeMesh, rockMesh,
+      spinnerMesh, clockMesh;
+  sl::SkySettings sky;
+  sl::FogSettings fog;
+  glm::vec3 ambient{0.42f, 0.46f, 0.54f};
+
+  // The set for a theme (an unknown name gets the first theme's).
+  static const CourseArt& forTheme(const std::string& theme);
+};
+
+}  // namespace game

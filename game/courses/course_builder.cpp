@@ -1,0 +1,434 @@
+#include "game/courses/course_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/physics/collider.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/courses/course_art.h"
+#include "game/courses/course_track.h"
+
+namespace game {
+namespace {
+
+using sl::Object;
+
+constexpr float kKerb = 0.8f;        // kerb stripe width
+constexpr float kDeck = 0.8f;        // road thickness
+constexpr float kGroundBelow = 14.0f;  // ground this far under the lowest road
+constexpr float kFailBelow = 4.0f;     // fail zone's top this far under the lowest road
+constexpr float kPillarEvery = 30.0f;
+
+std::string numbered(const char* prefix, int n) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s%02d", prefix, n);
+  return buf;
+}
+
+Object& child(sl::Engine& e, Object& parent, const std::string& name) { return e.create(name, &parent); }
+
+void addTrigger(Object& o, const glm::vec3& size, const glm::vec3& center) {
+  auto& c = o.add<sl::BoxCollider>();
+  c.setSize(size);
+  c.setCenter(center);
+  c.setTrigger(true);
+}
+
+void addRenderer(Object& o, sl::MeshPtr mesh, sl::MaterialPtr material, bool shadows = true) {
+  auto& r = o.add<sl::MeshRenderer>(std::move(mesh), std::move(material));
+  r.setCastShadows(shadows);
+}
+
+// Deterministic scatter, the same on every build.
+struct Rng {
+  uint32_t s;
+  float next() {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<float>((s >> 8) & 0xFFFFFF) / 16777216.0f;
+  }
+  float range(float a, float b) { return a + (b - a) * next(); }
+};
+
+// A quad with explicit uvs and the winding the mesh builder uses (normal =
+// (b - a) x (d - a)).
+void quad(sl::MeshBuilder& b, const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3,
+          const glm::vec2& t0, const glm::vec2& t1, const glm::vec2& t2, const glm::vec2& t3,
+          const glm::vec4& color = glm::vec4(1.0f)) {
+  glm::vec3 n = glm::cross(p1 - p0, p3 - p0);
+  const float len = glm::length(n);
+  n = len > 1e-9f ? n / len : glm::vec3(0, 1, 0);
+  const uint32_t i0 = b.addVertex({p0, n, t0, color});
+  const uint32_t i1 = b.addVertex({p1, n, t1, color});
+  const uint32_t i2 = b.addVertex({p2, n, t2, color});
+  const uint32_t i3 = b.addVertex({p3, n, t3, color});
+  b.addTriangle(i0, i1, i2);
+  b.addTriangle(i0, i2, i3);
+}
+
+struct Section {
+  glm::vec3 l, r, lk, rk, lb, rb;  // edges, kerb inner edges, bottom edges
+  float v;                         // distance, for uvs and stripes
+  float hw;
+};
+
+Section section(const CoursePoint& p) {
+  const glm::vec3 up(0, 1, 0);
+  const glm::vec3 lat = p.right * std::cos(p.bank) + up * std::sin(p.bank);
+  const glm::vec3 normal = up * std::cos(p.bank) - p.right * std::sin(p.bank);
+  Section s;
+  s.hw = p.halfWidth;
+  s.l = p.position - p.halfWidth * lat;
+  s.r = p.position + p.halfWidth * lat;
+  s.lk = p.position - (p.halfWidth - kKerb) * lat;
+  s.rk = p.position + (p.halfWidth - kKerb) * lat;
+  s.lb = s.l - kDeck * normal;
+  s.rb = s.r - kDeck * normal;
+  s.v = p.distance;
+  return s;
+}
+
+// One piece of road: the points [first, last] of the path.
+void buildRoad(sl::Engine& e, Object& road, const std::string& name, const CoursePath& path, size_t first,
+               size_t last, bool bridge, bool capStart, bool capEnd, float groundY, const CourseArt& art) {
+  const auto& pts = path.points();
+  sl::MeshBuilder top, kerb, deck;
+  std::vector<glm::vec3> colVerts;
+  std::vector<uint32_t> colIdx;
+  const glm::vec4 red(0.86f, 0.12f, 0.12f, 1), white(0.96f, 0.96f, 0.96f, 1);
+  Section prev = section(pts[first]);
+  colVerts.push_back(prev.l);
+  colVerts.push_back(prev.r);
+  float lastPillar = -1e9f;
+  for (size_t i = first + 1; i <= last; ++i) {
+    const Section s = section(pts[i]);
+    const float w = s.hw - kKerb, pw = prev.hw - kKerb;
+    // uvs in metres; the materials scale them.
+    quad(top, s.lk, s.rk, prev.rk, prev.lk, {-w, s.v}, {w, s.v}, {pw, prev.v}, {-pw, prev.v});
+    const glm::vec4 stripe = static_cast<int>(std::floor(prev.v / 3.0f)) % 2 == 0 ? red : white;
+    quad(kerb, s.l, s.lk, prev.lk, prev.l, {0, 1}, {1, 1}, {1, 0}, {0, 0}, stripe);
+    quad(kerb, s.rk, s.r, prev.r, prev.rk, {0, 1}, {1, 1}, {1, 0}, {0, 0}, stripe);
+    quad(deck, prev.lb, s.lb, s.l, prev.l, {prev.v, 0}, {s.v, 0}, {s.v, 1}, {prev.v, 1});
+    quad(deck, s.rb, prev.rb, prev.r, s.r, {s.v, 0}, {prev.v, 0}, {prev.v, 1}, {s.v, 1});
+    quad(deck, prev.lb, prev.rb, s.rb, s.lb, {0, prev.v}, {1, prev.v}, {1, s.v}, {0, s.v});
+    const uint32_t base = static_cast<uint32_t>(colVerts.size());
+    colVerts.push_back(s.l);
+    colVerts.push_back(s.r);
+    // Same winding as the render mesh: up-facing.
+    colIdx.insert(colIdx.end(), {base, base + 1, base - 1, base, base - 1, base - 2});
+    if (pts[i].distance - lastPillar >= kPillarEvery && pts[i].position.y - kDeck - groundY > 1.0f) {
+      lastPillar = pts[i].distance;
+      const glm::vec3 foot(pts[i].position.x, groundY, pts[i].position.z);
+      const float h = pts[i].position.y - kDeck - groundY + 0.2f;
+      const float thick = bridge ? 0.6f : 1.0f;
+      deck.append(*art.pillarMesh,
+                  glm::scale(glm::translate(glm::mat4(1.0f), foot + glm::vec3(0, h * 0.5f, 0)), glm::vec3(thick, h, thick)));
+    }
+    prev = s;
+  }
+  auto cap = [&](const Section& s, bool front) {
+    if (front) {
+      quad(deck, s.lb, s.rb, s.r, s.l, {0, 0}, {1, 0}, {1, 1}, {0, 1});
+    } else {
+      quad(deck, s.rb, s.lb, s.l, s.r, {0, 0}, {1, 0}, {1, 1}, {0, 1});
+    }
+  };
+  if (capStart) cap(section(pts[first]), false);
+  if (capEnd) cap(section(pts[last]), true);
+
+  sl::MeshBuilder all;
+  all.append(*top.build());
+  all.beginSubmesh();
+  all.append(*kerb.build());
+  all.beginSubmesh();
+  all.append(*deck.build());
+  Object& o = child(e, road, name);
+  auto& r = o.add<sl::MeshRenderer>(all.build(), std::vector<sl::MaterialPtr>{bridge ? art.planks : art.asphalt,
+                                                                            art.kerb, art.deck});
+  r.setCastShadows(true);
+  o.add<sl::MeshCollider>().setMesh(std::move(colVerts), std::move(colIdx));
+}
+
+// A flat strip lying on the road across its width (start line, respawn marks).
+sl::MeshPtr strip(float width, float depth) {
+  return sl::meshes::plane({width, depth}, {width / 2.0f, depth / 2.0f});
+}
+
+void gate(sl::Engine& e, Object& parent, float halfWidth, float height, sl::MaterialPtr banner, const CourseArt& art) {
+  for (float side : {-1.0f, 1.0f}) {
+    Object& post = child(e, parent, side < 0 ? "PostLeft" : "PostRight");
+    post.setLocalPosition({side * (halfWidth + 0.4f), height * 0.5f, 0});
+    post.setLocalScale({1.4f, height, 1.4f});
+    addRenderer(post, art.postMesh, art.gate);
+  }
+  Object& top = child(e, parent, "Banner");
+  top.setLocalPosition({0, height, 0});
+  addRenderer(top, sl::meshes::box({2.0f * halfWidth + 1.2f, 1.0f, 0.3f}), banner);
+}
+
+// Places o on the road at a distance and offset, facing along the path.
+void place(Object& o, const CoursePath& path, float at, float offset, bool level = false) {
+  o.setLocalPosition(path.surface(at, offset));
+  o.setLocalRotation(level ? path.heading(at) : path.frame(at));
+}
+
+}  // namespace
+
+BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const CourseDesc& desc,
+                                 std::shared_ptr<const CoursePath> shared) {
+  const CoursePath& path = *shared;
+  const CourseArt& art = CourseArt::forTheme(desc.theme);
+  const auto& pts = path.points();
+  BuiltCourse out;
+
+  Object& root = e.create(numbered("Course", index + 1), parent);
+  root.setActive(false);
+  out.root = &root;
+  root.add<CourseTrack>(index, shared);
+  auto& env = root.add<sl::Environment>();
+  env.sky = art.sky;
+  env.fog = art.fog;
+  env.ambient = art.ambient;
+
+  const float groundY = path.lowestRoad() - kGroundBelow;
+
+  Object& start = child(e, root, "StartPoint");
+  place(start, path, CoursePath::kStartDistance, 0.0f, true);
+  out.startPoint = &start;
+
+  // Road: one object per piece, the run-off last.
+  Object& road = child(e, root, "Road");
+  for (size_t i = 0; i < pts.size();) {
+    size_t j = i;
+    while (j + 1 < pts.size() && pts[j + 1].piece == pts[i].piece) ++j;
+    const int pc = pts[i].piece;
+    const bool gap = !pts[i].road;
+    if (!gap) {
+      const size_t first = i == 0 ? 0 : i - 1;
+      const bool bridge = pc >= 0 && desc.pieces[static_cast<size_t>(pc)].kind == CoursePiece::Kind::Bridge;
+      const bool capStart = first == 0 || !pts[first].road;
+      const bool capEnd = j + 1 >= pts.size() || !pts[j + 1].road;
+      buildRoad(e, road, pc < 0 ? std::string("RunOff") : numbered("Piece", pc), path, first, j, bridge,
+                capStart, capEnd, groundY, art);
+    }
+    i = j + 1;
+  }
+  {
+    const float end = path.length();
+    const CoursePoint p = path.at(end);
+    Object& wall = child(e, road, "EndWall");
+    place(wall, path, end, 0.0f, true);
+    const glm::vec3 size(2.0f * p.halfWidth + 1.0f, 1.6f, 1.0f);
+    addRenderer(wall, sl::meshes::box(size), art.wall);
+    wall.add<sl::BoxCollider>().setSize(size);
+    wall.setLocalPosition(wall.localPosition() + glm::vec3(0, 0.8f, 0));
+  }
+
+  // Start line and finish.
+  {
+    Object& line = child(e, root, "StartLine");
+    place(line, path, CoursePath::kStartLine, 0.0f);
+    const float hw = path.at(CoursePath::kStartLine).halfWidth;
+    Object& paint = child(e, line, "Paint");
+    paint.setLocalPosition({0, 0.02f, 0});
+    addRenderer(paint, strip(2.0f * hw, 2.0f), art.checker, false);
+    auto banner = sl::Material::make({0.2f, 0.5f, 1.0f, 1}, "stripes");
+    gate(e, line, hw, 5.0f, banner, art);
+  }
+  {
+    Object& endPoint = child(e, root, "EndPoint");
+    Object& finish = child(e, endPoint, "Finish");
+    finish.setTag("Finish");
+    place(finish, path, path.finishDistance(), 0.0f);
+    const float hw = path.at(path.finishDistance()).halfWidth;
+    addTrigger(finish, {2.0f * hw + 2.0f, 6.0f, 3.0f}, {0, 3.0f, 0});
+    Object& paint = child(e, finish, "Paint");
+    paint.setLocalPosition({0, 0.02f, 0});
+    addRenderer(paint, strip(2.0f * hw, 3.0f), art.checker, false);
+    gate(e, finish, hw, 6.0f, art.checker, art);
+  }
+
+  // Pickups and markers.
+  Object& coins = child(e, root, "Coins");
+  Object& times = child(e, root, "Times");
+  Object& nos = child(e, root, "Nos");
+  Object& checks = child(e, root, "CheckPoints");
+  Object& respawns = child(e, root, "Respawns");
+  Object& boosters = child(e, root, "Boosters");
+  Object& obstacles = child(e, root, "Obstacles");
+  Object& spinners = child(e, root, "Spinners");
+  int nCoin = 0, nTime = 0, nNos = 0, nCheck = 0, nRespawn = 0, nBoost = 0, nBox = 0, nSpin = 0;
+  for (const CourseItem& it : desc.items) {
+    using K = CourseItem::Kind;
+    switch (it.kind) {
+      case K::Coins:
+        for (int k = 0; k < it.count; ++k) {
+          Object& c = child(e, coins, numbered("Coin", nCoin++));
+          c.setTag("Coin");
+          place(c, path, it.at + it.spacing * static_cast<float>(k), it.offset, true);
+          Object& look = child(e, c, "Model");
+          look.setLocalPosition({0, 1.1f, 0});
+          addRenderer(look, art.coinMesh, art.coin);
+          addTrigger(c, {1.8f, 2.2f, 1.8f}, {0, 1.1f, 0});
+        }
+        break;
+      case K::Time: {
+        Object& t = child(e, times, numbered("Time", nTime++));
+        t.setTag("Time");
+        place(t, path, it.at, it.offset, true);
+        Object& look = child(e, t, "Model");
+        look.setLocalPosition({0, 1.2f, 0});
+        look.setLocalScale(glm::vec3(1.3f));
+        addRenderer(look, art.timeMesh, art.timeBonus);
+        addTrigger(t, {2.2f, 2.4f, 2.2f}, {0, 1.2f, 0});
+        break;
+      }
+      case K::Nitro: {
+        Object& n = child(e, nos, numbered("Nos", nNos++));
+        n.setTag("NOS");
+        place(n, path, it.at, it.offset, true);
+        Object& look = child(e, n, "Model");
+        look.setLocalPosition({0, 1.1f, 0});
+        addRenderer(look, art.nitroMesh, art.nitro);
+        addTrigger(n, {2.2f, 2.4f, 2.2f}, {0, 1.2f, 0});
+        break;
+      }
+      case K::CheckPoint: {
+        Object& c = child(e, checks, numbered("CheckPoint", nCheck++));
+        c.setTag("CheckPoint");
+        place(c, path, it.at, 0.0f);
+        const float hw = path.at(it.at).halfWidth;
+        addTrigger(c, {2.0f * hw + 2.0f, 5.0f, 2.0f}, {0, 2.5f, 0});
+        gate(e, c, hw, 5.0f, sl::Material::make({1.0f, 0.75f, 0.1f, 1}, "stripes"), art);
+        break;
+      }
+      case K::Respawn: {
+        Object& r = child(e, respawns, numbered("Respawn", nRespawn++));
+        r.setTag("Respawn");
+        place(r, path, it.at, 0.0f);
+        const float hw = path.at(it.at).halfWidth;
+        addTrigger(r, {2.0f * hw + 2.0f, 4.0f, 2.0f}, {0, 2.0f, 0});
+        Object& look = child(e, r, "Arrow");
+        look.setLocalPosition({0, 0.03f, 0});
+        addRenderer(look, art.arrowMesh, art.respawn, false);
+        break;
+      }
+      case K::Boost: {
+        Object& b = child(e, boosters, numbered("Booster", nBoost++));
+        b.setTag("Booster");
+        place(b, path, it.at, it.offset);
+        addTrigger(b, {3.6f, 1.6f, 5.0f}, {0, 0.8f, 0});
+        for (int k = 0; k < 2; ++k) {
+          Object& look = child(e, b, numbered("Arrow", k));
+          look.setLocalPosition({0, 0.03f, -1.2f + 2.2f * static_cast<float>(k)});
+          addRenderer(look, art.arrowMesh, art.boost, false);
+        }
+        break;
+      }
+      case K::Boxes: {
+        Object& s = child(e, obstacles, numbered("BoxStack", nBox++));
+        s.setTag("Box");
+        place(s, path, it.at, it.offset, true);
+        // A pyramid: a row on the ground, fewer above.
+        int left = it.count, row = 0;
+        while (left > 0) {
+          const int inRow = std::min(left, std::max(1, (it.count + 1) / 2 - row));
+          for (int k = 0; k < inRow; ++k) {
+            Object& crate = child(e, s, numbered("Crate", it.count - left + k));
+            crate.setLocalPosition({(static_cast<float>(k) - (inRow - 1) * 0.5f) * 1.15f, 0.55f + 1.1f * row, 0});
+            addRenderer(crate, art.crateMesh, art.crate);
+          }
+          left -= inRow;
+          ++row;
+        }
+        const float w = 1.15f * static_cast<float>((it.count + 1) / 2) + 0.4f;
+        addTrigger(s, {w, 1.1f * row + 0.4f, 1.6f}, {0, 0.55f * row + 0.2f, 0});
+        break;
+      }
+      case K::Spinner: {
+        Object& s = child(e, spinners, numbered("Spinner", nSpin++));
+        s.setTag("Spinner");
+        const glm::vec3 base = path.surface(it.at, it.offset);
+        s.setLocalPosition(base + glm::vec3(0, 5.0f, 0));
+        s.setLocalRotation(path.heading(it.at));
+        addRenderer(s, art.spinnerMesh, art.spinner);
+        Object& pole = child(e, s, "Pole");
+        const float length = base.y + 4.4f - groundY;
+        pole.setLocalPosition({0, -0.6f - length * 0.5f, 0});
+        pole.setLocalScale({1.2f, length, 1.2f});
+        addRenderer(pole, art.postMesh, art.gate);
+        break;
+      }
+    }
+  }
+
+  // Fail zone: one volume under everything, wide enough for any fall.
+  {
+    Object& fail = child(e, root, "GamOverTrigger");
+    fail.setTag("GameOver");
+    const glm::vec3 lo = path.boundsMin() - glm::vec3(120.0f, 0, 120.0f);
+    const glm::vec3 hi = path.boundsMax() + glm::vec3(120.0f, 0, 120.0f);
+    const float topY = path.lowestRoad() - kFailBelow;
+    const float bottomY = groundY - 20.0f;
+    fail.setLocalPosition({(lo.x + hi.x) * 0.5f, (topY + bottomY) * 0.5f, (lo.z + hi.z) * 0.5f});
+    addTrigger(fail, {hi.x - lo.x, topY - bottomY, hi.z - lo.z}, glm::vec3(0.0f));
+  }
+
+  // Scenery: ground and props far enough from every part of the road.
+  {
+    Object& env = child(e, root, "LevelEnv");
+    const glm::vec3 lo = path.boundsMin() - glm::vec3(260.0f, 0, 260.0f);
+    const glm::vec3 hi = path.boundsMax() + glm::vec3(260.0f, 0, 260.0f);
+    Object& ground = child(e, env, "Ground");
+    ground.setLocalPosition({(lo.x + hi.x) * 0.5f, groundY, (lo.z + hi.z) * 0.5f});
+    addRenderer(ground, sl::meshes::plane({hi.x - lo.x, hi.z - lo.z}, {(hi.x - lo.x), (hi.z - lo.z)}), art.ground,
+                false);
+    sl::MeshBuilder props;
+    Rng rng{static_cast<uint32_t>(index) * 7919u + 17u};
+    size_t hint = 0;
+    for (float d = 0.0f; d < path.length(); d += 9.0f) {
+      const CoursePoint p = path.at(d);
+      const float side = rng.next() < 0.5f ? -1.0f : 1.0f;
+      const float off = side * (p.halfWidth + rng.range(7.0f, 45.0f));
+      glm::vec3 where = p.position + p.right * off;
+      where.y = groundY;
+      hint = path.nearest(where, hint);
+      const CoursePoint& near = pts[hint];
+      const glm::vec2 gap(where.x - near.position.x, where.z - near.position.z);
+      if (glm::length(gap) < near.halfWidth + 4.0f) continue;
+      const float turn = rng.range(0.0f, 6.2831f);
+      const float scale = rng.range(0.8f, 1.4f);
+      glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), where), turn, glm::vec3(0, 1, 0));
+      m = glm::scale(m, glm::vec3(scale));
+      if (rng.next() < 0.72f) {
+        props.append(*art.treeMesh, m);
+      } else {
+        props.append(*art.rockMesh, m, art.rock->color());
+      }
+    }
+    Object& scenery = child(e, env, "Props");
+    addRenderer(scenery, props.build(), art.foliage);
+  }
+
+  if (desc.clock) {
+    Object& clock = child(e, root, "Clock");
+    const float at = CoursePath::kStartLine + 6.0f;
+    const CoursePoint p = path.at(at);
+    clock.setLocalPosition(path.surface(at, -(p.halfWidth + 3.0f)) - glm::vec3(0, 0.2f, 0));
+    clock.setLocalRotation(path.heading(at) * glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    addRenderer(clock, art.clockMesh, art.clock);
+    // The tower stands beside the road on a column down to the ground.
+    Object& base = child(e, clock, "Column");
+    const float length = clock.localPosition().y - groundY;
+    base.setLocalPosition({0, -length * 0.5f, 0});
+    base.setLocalScale({1.2f, length, 1.2f});
+    addRenderer(base, art.pillarMesh, art.pillar);
+    out.clock = &clock;
+  }
+  return out;
+}
+
+}  // namespace game
