@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/physics/physics_world.h"
 #include "engine/store/store_system.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui_system.h"
@@ -22,6 +23,7 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
   auto& store = engine_->install<sl::StoreSystem>();
   store.open(engine_->platform().dataDir().empty() ? std::filesystem::path()
                                                     : engine_->platform().dataDir() / "prefs.sqlite");
+  sl::PhysicsWorld::install(*engine_);
   sl::UiSystem::install(*engine_);
   sl::Tweens::install(*engine_);
   game::registerGame(*engine_);
