@@ -244,8 +244,9 @@ MeshPtr sphere(float radius, int segments, int rings, const glm::vec4& color) {
   for (int r = 0; r < rings; ++r) {
     for (int s = 0; s < segments; ++s) {
       uint32_t a = r * row + s, c = (r + 1) * row + s;
-      b.addTriangle(a, a + 1, c + 1);
-      b.addTriangle(a, c + 1, c);
+      // The rings at the poles shrink to a point: one triangle per segment.
+      if (r > 0) b.addTriangle(a, a + 1, c + 1);
+      if (r < rings - 1) b.addTriangle(a, c + 1, c);
     }
   }
   return b.build();

@@ -39,8 +39,8 @@ ParticleSettings ParticleSystem::presetSettings(ParticlePreset preset) {
       s.speedMin = 5.0f, s.speedMax = 8.0f;
       s.direction = {0, 0, -1};
       s.spreadDegrees = 10.0f;
-      s.sizeStart = 0.38f, s.sizeEnd = 0.06f;
-      s.colorStart = {0.45f, 0.75f, 1.0f, 1.0f};
+      s.sizeStart = 0.3f, s.sizeEnd = 0.05f;
+      s.colorStart = {0.25f, 0.5f, 1.0f, 0.7f};
       s.colorEnd = {1.0f, 0.35f, 0.05f, 0.0f};
       s.additive = true;
       s.localSpace = true;

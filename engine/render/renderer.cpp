@@ -358,12 +358,15 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
   const float texel = 2.0f * radius / static_cast<float>(q.shadowMapSize);
   ls.x = std::floor(ls.x / texel) * texel;
   ls.y = std::floor(ls.y / texel) * texel;
-  const glm::mat4 proj = glm::orthoRH_NO(ls.x - radius, ls.x + radius, ls.y - radius, ls.y + radius, -ls.z - 200.0f,
-                                         -ls.z + 200.0f);
+  const glm::mat4 proj = glm::orthoRH_NO(ls.x - radius, ls.x + radius, ls.y - radius, ls.y + radius, -ls.z - 120.0f,
+                                         -ls.z + 120.0f);
   const glm::mat4 lightViewProj = proj * view;
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glViewport(0, 0, q.shadowMapSize, q.shadowMapSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   glUseProgram(depthProg);
   gl::set(depthProg, "uLightViewProj", lightViewProj);

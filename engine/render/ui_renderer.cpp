@@ -302,8 +302,8 @@ void UiRenderer::Impl::drawImage(const Image& img, const UiRect& r) {
       shape(a - grow + down, b + grow + down, sh);
     }
     shape(a, b, s);
-    // A thin highlight along the top edge gives the panel some depth.
-    if (color.a > 0.5f && h > 20.0f * scale && !s.fill) {
+    // A light top half gives buttons some depth (panels stay flat).
+    if (color.a > 0.5f && h > 20.0f * scale && h < 130.0f * scale && !s.fill) {
       Style hl;
       hl.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.08f * color.a);
       hl.radius = s.radius;

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/quality.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+
+namespace {
+
+// One fixed frame drawn for real: a red box in front of the camera, a white
+// label in the top-left corner. The checks are loose so that any working GL
+// passes them and a broken renderer does not.
+class RenderFrame : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    // No display: draw offscreen (Mesa's EGL); the window falls back by itself.
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    before_ = sl::quality::level();
+    sl::quality::setLevel(GetParam());
+    sl::Engine::Options eo;
+    eo.headless = false;
+    engine_ = std::make_unique<sl::Engine>(eo);
+    sl::UiSystem::install(*engine_);
+    sl::Window::Options wo;
+    wo.width = 640;
+    wo.height = 360;
+    wo.allowOffscreen = true;
+    wo.audio = false;
+    wo.vsync = false;
+    window_ = sl::Window::open(*engine_, wo);
+  }
+  void TearDown() override {
+    window_.reset();
+    engine_.reset();
+    sl::quality::setLevel(before_);
+  }
+  std::unique_ptr<sl::Engine> engine_;
+  std::unique_ptr<sl::Window> window_;
+  int before_ = 0;
+};
+
+bool reddish(glm::u8vec4 p) { return p.r > 120 && p.r > p.g * 2 && p.r > p.b * 2; }
+
+TEST_P(RenderFrame, BoxAndLabelAreDrawn) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  sl::Engine& e = *engine_;
+  auto& sun = e.create("Sun");
+  sun.setLocalEuler({50, -30, 0});
+  sun.add<sl::Light>();
+  auto& box = e.create("Box");
+  box.setLocalPosition({0, 0, 5});
+  box.setLocalEuler({20, 30, 0});
+  box.add<sl::MeshRenderer>(sl::meshes::box({1.6f, 1.6f, 1.6f}), sl::Material::make({0.9f, 0.1f, 0.1f, 1}));
+  auto& cam = e.create("Cam");
+  cam.add<sl::Camera>();
+  sl::Object& canvas = sl::Canvas::create(e, "Canvas");
+  sl::Object& text = sl::RectTransform::create(canvas, "Label", {-440, -260}, {400, 200});
+  text.add<sl::Label>("WWWW").setFontSize(120);
+
+  for (int i = 0; i < 2; ++i) {
+    window_->clear();
+    e.frame(1.0 / 60.0);
+    window_->present(false);
+  }
+  const sl::PixelImage img = window_->renderer()->readPixels();
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 360);
+
+  // Not blank: the picture holds more than one colour.
+  const glm::u8vec4 first = img.at(0, 0);
+  int differing = 0;
+  for (int y = 0; y < img.height; y += 7) {
+    for (int x = 0; x < img.width; x += 7) differing += img.at(x, y) != first;
+  }
+  EXPECT_GT(differing, 100);
+
+  // The box colour around the centre.
+  int red = 0;
+  for (int y = 150; y < 210; y += 4) {
+    for (int x = 290; x < 350; x += 4) red += reddish(img.at(x, y));
+  }
+  EXPECT_GT(red, 100) << "centre pixel " << int(img.at(320, 180).r) << "," << int(img.at(320, 180).g) << ","
+                      << int(img.at(320, 180).b);
+  // And none at the corners, where the sky is.
+  EXPECT_FALSE(reddish(img.at(620, 10)));
+
+  // Text pixels where the label is (the canvas is 1280x720 scaled by a half).
+  int bright = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const glm::u8vec4 p = img.at(x, y);
+      bright += p.r > 235 && p.g > 235 && p.b > 235;
+    }
+  }
+  EXPECT_GT(bright, 200) << "no label pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RenderFrame, ::testing::Values(0, 2),
+                         [](const auto& info) { return std::string(sl::quality::name(info.param)); });
+
+}  // namespace
