@@ -209,6 +209,22 @@ std::optional<CoursePath> CoursePath::build(const CourseDesc& desc, std::string&
     }
   }
 
+  // The road must not run into itself (a level crossing or an overlap).
+  for (size_t i = 0; i < pts.size(); i += 3) {
+    for (size_t j = i + 3; j < pts.size(); j += 3) {
+      const CoursePoint& a = pts[i];
+      const CoursePoint& b = pts[j];
+      if (b.distance - a.distance < 60.0f || !a.road || !b.road) continue;
+      const glm::vec2 d(a.position.x - b.position.x, a.position.z - b.position.z);
+      if (glm::length(d) < a.halfWidth + b.halfWidth + 2.0f && std::abs(a.position.y - b.position.y) < 8.0f) {
+        error = desc.file + ": pieces[" + std::to_string(std::max(a.piece, b.piece)) + "]: the road at " +
+                std::to_string(static_cast<int>(b.distance)) + " m runs into the road at " +
+                std::to_string(static_cast<int>(a.distance)) + " m";
+        return std::nullopt;
+      }
+    }
+  }
+
   // The driving line: over coins and boost pads, centred on ramps and bridges.
   std::vector<float> want(pts.size(), 0.0f);
   for (const CourseItem& it : desc.items) {
