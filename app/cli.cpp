@@ -9,6 +9,7 @@
 #include "app/script_runner.h"
 #include "engine/core/log.h"
 #include "engine/render/window.h"
+#include "game/courses/autopilot.h"
 
 namespace app {
 namespace {
@@ -93,7 +94,7 @@ int run(const CommandLine& cl) {
   ho.startScene = cl.scene;
   ho.fixedFrameDt = cl.fixedDt;
   GameHost host(ho);
-  if (cl.autopilot) sl::log::warning("The autopilot is not available yet; driving stays manual");
+  if (cl.autopilot) game::Autopilot::setWanted(host.engine(), true);
 
   if (cl.headless) {
     // A script may set up the store before the start scene is built.

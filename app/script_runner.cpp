@@ -11,6 +11,7 @@
 #include "engine/store/store_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "game/courses/autopilot.h"
 
 namespace app {
 namespace {
@@ -389,6 +390,11 @@ void BuiltinCommands::install(ScriptRunner& r) {
     }
     return "usage: expect scene NAME | expect active NAME true|false | expect label NAME TEXT | expect pref KEY VALUE | "
            "expect log TEXT";
+  });
+  r.addCommand("autopilot", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (a.size() != 2 || (a[1] != "on" && a[1] != "off")) return "usage: autopilot on|off";
+    game::Autopilot::setWanted(s.host().engine(), a[1] == "on");
+    return {};
   });
   r.addCommand("platform", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
     if (a.size() == 3 && a[1] == "reachable" && (a[2] == "on" || a[2] == "off")) {
