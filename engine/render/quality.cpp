@@ -32,7 +32,7 @@ Settings settings(int level) {
       s.shadowMapSize = 2048;
       s.particleScale = 1.0f;
       s.drawDistance = 500.0f;
-      s.msaaSamples = 4;
+      s.msaaSamples = 0;
       break;
   }
   return s;

@@ -82,11 +82,11 @@ struct Target {
 };
 
 struct LitUniforms {
-  GLint model, normalMat, viewProj, lightViewProj, color, tex, texScale, emissive, gloss, unlit;
+  GLint viewProj, lightViewProj, color, tex, texScale, emissive, gloss, unlit;
   GLint toSun, sunColor, ambient, skyZenith, skyGround, fogColor, fogRange, fogOn, camPos, shadow, shadowOn, shadowTexel;
   void find(GLuint p) {
     auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
-    model = u("uModel"), normalMat = u("uNormalMat"), viewProj = u("uViewProj"), lightViewProj = u("uLightViewProj");
+    viewProj = u("uViewProj"), lightViewProj = u("uLightViewProj");
     color = u("uColor"), tex = u("uTex"), texScale = u("uTexScale"), emissive = u("uEmissive"), gloss = u("uGloss");
     unlit = u("uUnlit"), toSun = u("uToSun"), sunColor = u("uSunColor"), ambient = u("uAmbient");
     skyZenith = u("uSkyZenith"), skyGround = u("uSkyGround"), fogColor = u("uFogColor"), fogRange = u("uFogRange");
@@ -127,6 +127,8 @@ struct Renderer::Impl {
   LitUniforms u{};
   GLuint emptyVao = 0;
   GLuint particleVao = 0, particleVbo = 0;
+  GLuint instanceVbo = 0;
+  std::vector<glm::mat4> instances;
   std::vector<ParticleVertex> particleVerts;
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<UiRenderer> ui;
@@ -134,7 +136,7 @@ struct Renderer::Impl {
   Target scene, resolve, frame;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
-  std::vector<Draw> opaque, transparent;
+  std::vector<Draw> opaque, transparent, casters;
   Stats stats;
   uint64_t frames = 0;
   bool drewFrame = false;
@@ -153,6 +155,7 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &particleVao);
     glDeleteBuffers(1, &particleVbo);
+    glDeleteBuffers(1, &instanceVbo);
     for (GLuint p : {lit, depthProg, sky, particleProg}) {
       if (p) glDeleteProgram(p);
     }
@@ -179,6 +182,13 @@ struct Renderer::Impl {
       glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
       glEnableVertexAttribArray(3);
       glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      for (GLuint k = 0; k < 4; ++k) {
+        glEnableVertexAttribArray(4 + k);
+        glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4), reinterpret_cast<void*>(k * sizeof(glm::vec4)));
+        glVertexAttribDivisor(4 + k, 1);
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     } else {
       glBindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -232,6 +242,22 @@ struct Renderer::Impl {
     return ok;
   }
 
+  // Draws list[i, j) that share mesh, range and material as one instanced call.
+  void drawRun(const std::vector<Draw>& list, size_t i, size_t j) {
+    instances.clear();
+    for (size_t k = i; k < j; ++k) instances.push_back(list[k].model);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(glm::mat4)), instances.data(), GL_STREAM_DRAW);
+    const Draw& d = list[i];
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(d.sub->indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(d.sub->firstIndex) * sizeof(uint32_t)),
+                            static_cast<GLsizei>(j - i));
+    ++stats.drawCalls;
+  }
+  static bool sameRun(const Draw& a, const Draw& b) {
+    return a.material == b.material && a.gpu == b.gpu && a.sub == b.sub;
+  }
+
   void render(Engine& engine);
   void drawCamera(Camera& cam, glm::ivec2 size, const quality::Settings& q, const Light* sun, const Environment* env);
   glm::mat4 renderShadows(const Camera& cam, const glm::vec3& toSun, const quality::Settings& q);
@@ -260,6 +286,7 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
   glGenVertexArrays(1, &impl->emptyVao);
   glGenVertexArrays(1, &impl->particleVao);
   glGenBuffers(1, &impl->particleVbo);
+  glGenBuffers(1, &impl->instanceVbo);
   glBindVertexArray(impl->particleVao);
   glBindBuffer(GL_ARRAY_BUFFER, impl->particleVbo);
   const GLsizei stride = sizeof(ParticleVertex);
@@ -370,11 +397,11 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
   glClear(GL_DEPTH_BUFFER_BIT);
   glUseProgram(depthProg);
   gl::set(depthProg, "uLightViewProj", lightViewProj);
-  const GLint modelLoc = glGetUniformLocation(depthProg, "uModel");
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   const auto planes = frustumPlanes(lightViewProj);
+  casters.clear();
   for (const Draw& d : opaque) {
     if (!d.renderer->castShadows()) continue;
     const Mesh& m = *d.renderer->mesh();
@@ -387,13 +414,20 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
         break;
       }
     }
-    if (!inside) continue;
-    glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(d.model));
-    glBindVertexArray(d.gpu->vao);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.sub->indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(static_cast<uintptr_t>(d.sub->firstIndex) * sizeof(uint32_t)));
-    ++stats.drawCalls;
+    if (inside) casters.push_back(d);
   }
+  // Depth only: any material with the same mesh range joins the run.
+  std::sort(casters.begin(), casters.end(), [](const Draw& a, const Draw& b) {
+    return a.gpu != b.gpu ? a.gpu < b.gpu : a.sub < b.sub;
+  });
+  for (size_t i = 0; i < casters.size();) {
+    size_t j = i + 1;
+    while (j < casters.size() && casters[j].gpu == casters[i].gpu && casters[j].sub == casters[i].sub) ++j;
+    glBindVertexArray(casters[i].gpu->vao);
+    drawRun(casters, i, j);
+    i = j;
+  }
+  casters.clear();
   glDisable(GL_POLYGON_OFFSET_FILL);
   return lightViewProj;
 }
@@ -482,8 +516,9 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   glDepthMask(GL_TRUE);
   glFrontFace(GL_CW);  // our world is left-handed: outward faces wind clockwise on screen
   std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-    if (a.material->texture() != b.material->texture()) return a.material->texture() < b.material->texture();
-    return a.material < b.material;
+    if (a.material != b.material) return a.material < b.material;
+    if (a.gpu != b.gpu) return a.gpu < b.gpu;
+    return a.sub < b.sub;
   });
   std::sort(transparent.begin(), transparent.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
 
@@ -513,7 +548,10 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   GLuint lastVao = 0;
   int cull = -1;
   auto drawList = [&](const std::vector<Draw>& list) {
-    for (const Draw& d : list) {
+    for (size_t i = 0; i < list.size();) {
+      const Draw& d = list[i];
+      size_t j = i + 1;
+      while (j < list.size() && sameRun(list[j], d)) ++j;
       const Material& mat = *d.material;
       if (&mat != lastMat) {
         GLuint tex = textures->get(mat.texture());
@@ -535,16 +573,12 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
         }
         lastMat = &mat;
       }
-      glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(d.model));
-      const glm::mat3 nm = glm::inverseTranspose(glm::mat3(d.model));
-      glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
       if (d.gpu->vao != lastVao) {
         glBindVertexArray(d.gpu->vao);
         lastVao = d.gpu->vao;
       }
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.sub->indexCount), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(static_cast<uintptr_t>(d.sub->firstIndex) * sizeof(uint32_t)));
-      ++stats.drawCalls;
+      drawRun(list, i, j);
+      i = j;
     }
   };
   drawList(opaque);
