@@ -386,7 +386,9 @@ void PhysicsWorld::Impl::detachCollider(Collider& c) {
       // it is rebuilt at the next flush.
       detachBody(*body);
     }
-    markBodyDirty(*body);
+    // A body already out of the world (torn down first) is rebuilt when it
+    // comes back, if ever; marking it would leave it queued after it is gone.
+    if (body->state().registered) markBodyDirty(*body);
   }
   s.body = nullptr;
   s.owner.body = nullptr;
@@ -459,6 +461,7 @@ void PhysicsWorld::Impl::markBodyDirty(RigidBody& b) {
 }
 
 void PhysicsWorld::Impl::removeBody(RigidBody& b) {
+  eraseValue(dirtyBodies, &b);
   RigidBody::State& s = b.state();
   if (!s.registered) return;
   detachBody(b);

@@ -39,9 +39,8 @@ RigidBody::RigidBody() : id_(physics_internal::nextPhysicsId()), state_(std::mak
 }
 
 RigidBody::~RigidBody() {
-  if (state_->registered) {
-    if (PhysicsWorld* w = state_->world.get()) w->impl().removeBody(*this);
-  }
+  // Also when it is no longer in the world: it may still be queued there.
+  if (PhysicsWorld* w = state_->world.get()) w->impl().removeBody(*this);
 }
 
 void RigidBody::setMass(float mass) {
