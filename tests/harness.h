@@ -40,10 +40,12 @@ class GameHarness : public ::testing::Test {
     EXPECT_TRUE(host_->ensureStarted());
     return *host_;
   }
-  // The engine before the first scene, for setting up a save.
-  app::GameHost& bootWithoutScene() {
+  // The engine before the first scene, for setting up a save; the scene
+  // (empty: the start scene) is built by the first frame.
+  app::GameHost& bootWithoutScene(const std::string& scene = "") {
     app::GameHost::Options o;
     o.dataDir = dataDir_;
+    o.startScene = scene;
     o.logToFile = false;
     host_ = std::make_unique<app::GameHost>(o);
     return *host_;
