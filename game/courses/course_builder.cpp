@@ -169,6 +169,34 @@ void gate(sl::Engine& e, Object& parent, float halfWidth, float height, sl::Mate
   addRenderer(top, sl::meshes::box({2.0f * halfWidth + 1.2f, 1.0f, 0.3f}), banner);
 }
 
+// A shared mesh lifted (and scaled) so it can sit on its pickup's own object.
+sl::MeshPtr raised(const sl::MeshPtr& mesh, float height, float scale = 1.0f) {
+  sl::MeshBuilder b;
+  b.append(*mesh, glm::scale(glm::translate(glm::mat4(1.0f), {0, height, 0}), glm::vec3(scale)));
+  return b.build();
+}
+
+// Two arrows on a boost pad.
+sl::MeshPtr padMesh(const CourseArt& art) {
+  sl::MeshBuilder b;
+  for (int k = 0; k < 2; ++k) {
+    b.append(*art.arrowMesh, glm::translate(glm::mat4(1.0f), {0, 0.03f, -1.2f + 2.2f * static_cast<float>(k)}));
+  }
+  return b.build();
+}
+
+// Two posts and a banner across the road, in one mesh.
+sl::MeshPtr gateMesh(float halfWidth, float height, const glm::vec4& banner) {
+  sl::MeshBuilder b;
+  for (float side : {-1.0f, 1.0f}) {
+    b.append(*sl::meshes::cylinder(0.25f, height, 10, {0.95f, 0.95f, 0.98f, 1}),
+             glm::translate(glm::mat4(1.0f), {side * (halfWidth + 0.4f), height * 0.5f, 0}));
+  }
+  b.append(*sl::meshes::box({2.0f * halfWidth + 1.2f, 1.0f, 0.3f}, banner),
+           glm::translate(glm::mat4(1.0f), {0, height, 0}));
+  return b.build();
+}
+
 // Places o on the road at a distance and offset, facing along the path.
 void place(Object& o, const CoursePath& path, float at, float offset, bool level = false) {
   o.setLocalPosition(path.surface(at, offset));
@@ -269,9 +297,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
           Object& c = child(e, coins, numbered("Coin", nCoin++));
           c.setTag("Coin");
           place(c, path, it.at + it.spacing * static_cast<float>(k), it.offset, true);
-          Object& look = child(e, c, "Model");
-          look.setLocalPosition({0, 1.1f, 0});
-          addRenderer(look, art.coinMesh, art.coin);
+          addRenderer(c, raised(art.coinMesh, 1.1f), art.coin);
           addTrigger(c, {1.8f, 2.2f, 1.8f}, {0, 1.1f, 0});
         }
         break;
@@ -279,10 +305,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
         Object& t = child(e, times, numbered("Time", nTime++));
         t.setTag("Time");
         place(t, path, it.at, it.offset, true);
-        Object& look = child(e, t, "Model");
-        look.setLocalPosition({0, 1.2f, 0});
-        look.setLocalScale(glm::vec3(1.3f));
-        addRenderer(look, art.timeMesh, art.timeBonus);
+        addRenderer(t, raised(art.timeMesh, 1.2f, 1.3f), art.timeBonus);
         addTrigger(t, {2.2f, 2.4f, 2.2f}, {0, 1.2f, 0});
         break;
       }
@@ -290,9 +313,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
         Object& n = child(e, nos, numbered("Nos", nNos++));
         n.setTag("NOS");
         place(n, path, it.at, it.offset, true);
-        Object& look = child(e, n, "Model");
-        look.setLocalPosition({0, 1.1f, 0});
-        addRenderer(look, art.nitroMesh, art.nitro);
+        addRenderer(n, raised(art.nitroMesh, 1.1f), art.nitro);
         addTrigger(n, {2.2f, 2.4f, 2.2f}, {0, 1.2f, 0});
         break;
       }
@@ -302,7 +323,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
         place(c, path, it.at, 0.0f);
         const float hw = path.at(it.at).halfWidth;
         addTrigger(c, {2.0f * hw + 2.0f, 5.0f, 2.0f}, {0, 2.5f, 0});
-        gate(e, c, hw, 5.0f, sl::Material::make({1.0f, 0.75f, 0.1f, 1}, "stripes"), art);
+        addRenderer(c, gateMesh(hw, 5.0f, {1.0f, 0.75f, 0.1f, 1}), art.gate);
         break;
       }
       case K::Respawn: {
@@ -311,9 +332,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
         place(r, path, it.at, 0.0f);
         const float hw = path.at(it.at).halfWidth;
         addTrigger(r, {2.0f * hw + 2.0f, 4.0f, 2.0f}, {0, 2.0f, 0});
-        Object& look = child(e, r, "Arrow");
-        look.setLocalPosition({0, 0.03f, 0});
-        addRenderer(look, art.arrowMesh, art.respawn, false);
+        addRenderer(r, raised(art.arrowMesh, 0.03f), art.respawn, false);
         break;
       }
       case K::Boost: {
@@ -321,29 +340,26 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
         b.setTag("Booster");
         place(b, path, it.at, it.offset);
         addTrigger(b, {3.6f, 1.6f, 5.0f}, {0, 0.8f, 0});
-        for (int k = 0; k < 2; ++k) {
-          Object& look = child(e, b, numbered("Arrow", k));
-          look.setLocalPosition({0, 0.03f, -1.2f + 2.2f * static_cast<float>(k)});
-          addRenderer(look, art.arrowMesh, art.boost, false);
-        }
+        addRenderer(b, padMesh(art), art.boost, false);
         break;
       }
       case K::Boxes: {
         Object& s = child(e, obstacles, numbered("BoxStack", nBox++));
         s.setTag("Box");
         place(s, path, it.at, it.offset, true);
-        // A pyramid: a row on the ground, fewer above.
+        // A pyramid: a row on the ground, fewer above, drawn as one mesh.
+        sl::MeshBuilder stack;
         int left = it.count, row = 0;
         while (left > 0) {
           const int inRow = std::min(left, std::max(1, (it.count + 1) / 2 - row));
           for (int k = 0; k < inRow; ++k) {
-            Object& crate = child(e, s, numbered("Crate", it.count - left + k));
-            crate.setLocalPosition({(static_cast<float>(k) - (inRow - 1) * 0.5f) * 1.15f, 0.55f + 1.1f * row, 0});
-            addRenderer(crate, art.crateMesh, art.crate);
+            const glm::vec3 at((static_cast<float>(k) - (inRow - 1) * 0.5f) * 1.15f, 0.55f + 1.1f * row, 0);
+            stack.append(*art.crateMesh, glm::translate(glm::mat4(1.0f), at));
           }
           left -= inRow;
           ++row;
         }
+        addRenderer(s, stack.build(), art.crate);
         const float w = 1.15f * static_cast<float>((it.count + 1) / 2) + 0.4f;
         addTrigger(s, {w, 1.1f * row + 0.4f, 1.6f}, {0, 0.55f * row + 0.2f, 0});
         break;
@@ -354,12 +370,14 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
         const glm::vec3 base = path.surface(it.at, it.offset);
         s.setLocalPosition(base + glm::vec3(0, 5.0f, 0));
         s.setLocalRotation(path.heading(it.at));
-        addRenderer(s, art.spinnerMesh, art.spinner);
-        Object& pole = child(e, s, "Pole");
+        // The pole turns with the star; being round, it does not show.
+        sl::MeshBuilder look;
+        look.append(*art.spinnerMesh);
         const float length = base.y + 4.4f - groundY;
-        pole.setLocalPosition({0, -0.6f - length * 0.5f, 0});
-        pole.setLocalScale({1.2f, length, 1.2f});
-        addRenderer(pole, art.postMesh, art.gate);
+        look.append(*art.postMesh,
+                    glm::scale(glm::translate(glm::mat4(1.0f), {0, -0.6f - length * 0.5f, 0}), {1.2f, length, 1.2f}),
+                    art.gate->color());
+        addRenderer(s, look.build(), art.spinner);
         break;
       }
     }

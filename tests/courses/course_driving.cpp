@@ -5,6 +5,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/assets.h"
+#include "game/prefabs/vehicle_prefabs.h"
 
 namespace coursetest {
 namespace {
@@ -47,6 +48,7 @@ sl::Object& standIn(sl::Engine& e, const sl::Object& start) {
 
 sl::Object& spawnVehicle(sl::Engine& e, const sl::Object& start) {
   static const std::string name = firstVehicleName();
+  if (!e.hasPrefab(name)) game::registerVehiclePrefabs(e);
   if (!name.empty() && e.hasPrefab(name)) {
     if (sl::Object* car = e.spawn(name, start.position(), start.rotation())) return *car;
   }
