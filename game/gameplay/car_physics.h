@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/render/material.h"
+
+namespace sl {
+class Camera;
+class MeshRenderer;
+class VehicleController;
+}  // namespace sl
+
+namespace game {
+
+// The game's behaviour on the player's vehicle: its link to the course and
+// the sequences that open and close a run. The level manager spawns it and
+// reaches it through its ActiveVehicle.
+class CarPhysics : public sl::Component {
+ public:
+  bool IsStop = false;
+  bool IsFinish = false;
+  bool IsMoveCam = false;
+  bool IsEnd = false;
+  std::vector<sl::Ref<sl::Object>> EndPosPoints;
+  float CamSpeed = 10.0f;
+  int index = 0;
+  sl::Ref<sl::Object> EndPos;
+  sl::Ref<sl::Object> StartPos;
+  std::vector<sl::Ref<sl::Object>> StartPosPoints;
+  bool IsStart = false;
+  bool IsStartMoveCam = false;
+  int index_Start = 0;
+  float CamSpeedStart = 10.0f;
+  bool IsCoin = false;
+  float coin_speed = 2000.0f;
+  bool IsGhostStart = false;
+  std::string GhostName;
+  std::vector<sl::Ref<sl::Object>> wheel;
+  bool IsRecord = false;
+  int Score = 0;
+  int highscore = 0;
+  bool IsNosCollected = false;
+  bool IsNosRun = false;
+  sl::Ref<sl::Object> TargetObj;
+  sl::Ref<sl::Object> TargetFront;
+  bool isBooster = false;
+  sl::Ref<sl::Object> TempPosBox;
+  float resetTime = 0.0f;
+  float value = 10.0f;
+  float maxVelocity = 50.0f;
+  float CameraFovSpeed = 10.0f;
+  sl::Ref<sl::Object> AfterBurner;
+  sl::Ref<sl::Camera> mainCam;
+  float minFOV = 60.0f;
+  float MaxFOV = 75.0f;
+  sl::Ref<sl::MeshRenderer> Brakes;
+  sl::MaterialPtr LightOn;
+  sl::MaterialPtr LightOff;
+
+  void awake() override;
+
+  // Hands the run to the player once the opening has ended. Started by the
+  // opening components, which own it.
+  sl::Seq waitForStart();
+
+  // Ghost hooks; the recorders plug in behind them.
+  void StartRecording();
+  void StopRecording();
+  void PlayRecordingStart();
+  void PlayRecording();
+
+  sl::VehicleController* controller() const;
+};
+
+}  // namespace game

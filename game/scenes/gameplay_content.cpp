@@ -1,0 +1,54 @@
+#include "game/scenes/gameplay_content.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/platform/assets.h"
+#include "game/courses/course_catalogue.h"
+#include "game/gameplay/game_manager.h"
+#include "game/prefabs/vehicle_prefabs.h"
+
+namespace game {
+
+void buildGamePlayContent(sl::Engine& e, GameManager& gm) {
+  registerVehiclePrefabs(e);
+  for (const VehicleSpec& v : vehicleSpecs()) gm.VehicleTemplates.push_back(v.name);
+
+  sl::Object& levels = e.create("Levels");
+  const CourseCatalogue& catalogue = CourseCatalogue::shared();
+  gm.Levels.resize(CourseCatalogue::kCourseCount);
+  for (int i = 0; i < CourseCatalogue::kCourseCount; ++i) {
+    LevelsInfo& entry = gm.Levels[static_cast<size_t>(i)];
+    const CourseDesc* d = catalogue.info(i);
+    if (!d) continue;  // logged by the catalogue; this level refuses to start
+    entry.LevelNo = d->LevelNo;
+    entry.NoOfCoins = d->NoOfCoins;
+    entry.Earn_speed = d->Earn_speed;
+    entry.LevelTime = d->LevelTime;
+    entry.Level1stRunEarning = d->Level1stRunEarning;
+    entry.Level1StarEarning = d->Level1StarEarning;
+    entry.Level2StarEarning = d->Level2StarEarning;
+    entry.LevelBasicEarning = d->LevelBasicEarning;
+    BuiltCourse built = catalogue.build(e, &levels, i);
+    if (!built.root) continue;
+    entry.StartPoint = built.startPoint;
+    entry.Clock = built.clock;
+    entry.EndPoint = built.root->findChild("EndPoint");
+    entry.Nos = built.root->findChild("Nos");
+    entry.Coins = built.root->findChild("Coins");
+    entry.CheckPoints = built.root->findChild("CheckPoints");
+    entry.LevelEnv = built.root->findChild("LevelEnv");
+    entry.GamOverTrigger = built.root->findChild("GamOverTrigger");
+  }
+}
+
+std::string gameplayStoreAppPage() {
+  if (auto j = sl::Assets::loadJson("urls.json")) {
+    sl::JsonReader r(*j, "urls.json");
+    std::string page = r.string("storeAppPage");
+    if (r.ok()) return page;
+    sl::log::error(r.error());
+  }
+  return {};
+}
+
+}  // namespace game

@@ -1,0 +1,310 @@
+#include "game/scenes/gameplay_scene.h"
+
+#include <string>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/tween/clip.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/vehicle/follow_camera.h"
+#include "engine/vehicle/touch_controls.h"
+#include "game/gameplay/bubble_effect.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/rate_us.h"
+#include "game/gameplay/start_components.h"
+#include "game/scenes/gameplay_content.h"
+#include "game/shell/loading_manager.h"
+#include "game/shell/ui_kit.h"
+
+namespace game {
+namespace {
+
+using sl::Object;
+using sl::Ref;
+
+// Binds a button's click to an operation of the level manager.
+template <class Fn>
+Object& opButton(Object& parent, const std::string& name, const std::string& caption, glm::vec2 pos, glm::vec2 size,
+                 glm::vec4 color, Ref<GameManager> gm, Fn fn) {
+  Object& b = ui::button(parent, name, caption, pos, size, color);
+  b.get<sl::Button>()->addOnClick([gm, fn] {
+    if (gm) fn(*gm);
+  });
+  return b;
+}
+
+sl::Label* labelOf(Object& o) { return o.get<sl::Label>(); }
+
+sl::AudioSource& sound(Object& parent, const std::string& name, const std::string& clip, bool loop = false) {
+  Object& o = parent.engine().create(name, &parent);
+  auto& src = o.add<sl::AudioSource>();
+  src.setClip(clip);
+  src.setLoop(loop);
+  src.setPlayOnEnable(loop);
+  return src;
+}
+
+Object& dialog(Object& canvas, const std::string& name, const std::string& title, glm::vec2 size) {
+  Object& back = ui::panel(canvas, name, {0, 0}, sl::Canvas::kReferenceSize, ui::kBackdrop);
+  Object& box = ui::panel(back, "Panel", {0, 0}, size, ui::kPanel);
+  ui::label(box, "Title", title, {0, -size.y / 2 + 50}, {size.x - 40, 60}, 44, ui::kAccent);
+  back.setActive(false);
+  return back;
+}
+
+void buildWorld(sl::Engine& e, GameManager& gm) {
+  Object& sun = e.create("Sun");
+  sun.setEuler({50, -30, 0});
+  sun.add<sl::Light>();
+  e.create("Environment").add<sl::Environment>();
+
+  Object& mainCam = e.create("MainCam");
+  mainCam.add<sl::Camera>();
+  mainCam.add<sl::FollowCamera>();
+  gm.MainCam = &mainCam;
+  Object& startCam = e.create("StartCam");
+  startCam.add<sl::Camera>();
+  startCam.setActive(false);
+  gm.StartCam = &startCam;
+  gm.EndingCam = &e.create("EndingCam");
+  Object& endCam = e.create("EndCam");
+  endCam.add<sl::Camera>();
+  e.create("Confetti", &endCam);
+  endCam.setActive(false);
+  gm.EndCam = &endCam;
+  Object& endObject = e.create("EndObject");
+  endObject.setActive(false);
+  gm.EndObject = &endObject;
+  gm.SpawnPos = &e.create("SpawnPos");
+  Object& fx = e.create("Effects");
+  Object& coinFx = e.create("CoinParticle", &fx);
+  coinFx.setActive(false);
+  gm.CoinParticle = &coinFx;
+  Object& nosFx = e.create("NosParticle", &fx);
+  nosFx.setActive(false);
+  gm.NosParticle = &nosFx;
+
+  Object& audio = e.create("Audio");
+  gm.CoinClick = &sound(audio, "CoinClick", "coin");
+  gm.BoxBrake = &sound(audio, "BoxBrake", "break");
+  gm.NosClick = &sound(audio, "NosClick", "click");
+  gm.NosBooster = &sound(audio, "NosBooster", "nitro");
+  gm.ClickSound = &sound(audio, "ClickSound", "click");
+  gm.GameMusic = &sound(audio, "GameMusic", "music", true);
+}
+
+void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
+  sl::Engine& e = canvas.engine();
+  Object& all = sl::RectTransform::create(canvas, "AllControls", {0, 0}, sl::Canvas::kReferenceSize);
+  gm.AllControls = &all;
+
+  Object& left = ui::button(all, "SteerLeft", "", {-540, 250}, {150, 150}, ui::kPanelLight);
+  ui::image(left, "Icon", "ui/arrow-left", {0, 0}, {80, 80}, ui::kText);
+  Object& right = ui::button(all, "SteerRight", "", {-360, 250}, {150, 150}, ui::kPanelLight);
+  ui::image(right, "Icon", "ui/arrow-right", {0, 0}, {80, 80}, ui::kText);
+  Object& brake = ui::button(all, "Brake", "BRAKE", {360, 265}, {150, 120}, ui::kDanger);
+  Object& gas = ui::button(all, "Gas", "GAS", {540, 250}, {150, 150}, ui::kSuccess);
+  brake.get<sl::Button>()->addOnPress([ref] {
+    if (ref) ref->BrakeDown();
+  });
+  brake.get<sl::Button>()->addOnRelease([ref] {
+    if (ref) ref->BrakeUp();
+  });
+
+  Object& nos = ui::button(all, "NosBtn", "", {540, 70}, {130, 130}, ui::kSecondary);
+  Object& gauge = ui::image(nos, "Gauge", "ui/circle", {0, 0}, {118, 118}, ui::kAccent);
+  gauge.get<sl::Image>()->setFillMethod(sl::FillMethod::Radial360);
+  gauge.get<sl::Image>()->setFillOrigin(sl::FillOrigin::Top);
+  gauge.get<sl::Image>()->setFillAmount(1.0f);
+  ui::label(nos, "Text", "NITRO", {0, 0}, {130, 40}, 26, ui::kText);
+  nos.get<sl::Button>()->addOnPress([ref] {
+    if (ref) ref->NosDown();
+  });
+  nos.get<sl::Button>()->addOnRelease([ref] {
+    if (ref) ref->NosUp();
+  });
+  gm.NosBtn = &nos;
+
+  opButton(all, "SwitchCam", "VIEW", {580, -210}, {100, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.SwitchCam(); });
+  opButton(all, "ResetCar", "RESET", {460, -210}, {120, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.ResetCar(); });
+
+  auto& touch = e.create("MobileButtons", &all).add<sl::TouchControls>();
+  touch.gas = gas.get<sl::Button>();
+  touch.brake = brake.get<sl::Button>();
+  touch.steerLeft = left.get<sl::Button>();
+  touch.steerRight = right.get<sl::Button>();
+  gm.GasButton = &touch;
+}
+
+void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
+  Object& hud = sl::RectTransform::create(canvas, "Hud", {0, 0}, sl::Canvas::kReferenceSize);
+  ui::panel(hud, "ClockBack", {0, -318}, {240, 70}, ui::kPanel);
+  Object& time = ui::label(hud, "timeText", "", {0, -318}, {240, 70}, 44, ui::kText);
+  time.add<bubbleEffect>().setEnabled(false);
+  gm.timeText = labelOf(time);
+  Object& warn = ui::label(hud, "timeWarning", "HURRY UP!", {0, -262}, {300, 40}, 28, ui::kDanger);
+  warn.setActive(false);
+  gm.timeWarning = &warn;
+
+  ui::panel(hud, "CoinBack", {-520, -318}, {210, 64}, ui::kPanel);
+  Object& coinIcon = ui::image(hud, "CoinCollectPoint", "ui/coin", {-590, -318}, {48, 48}, ui::kAccent);
+  gm.CoinCollectPoint = &coinIcon;
+  Object& coins = ui::label(hud, "coinsText", "0/0", {-500, -318}, {140, 60}, 34, ui::kText);
+  gm.coinsText = labelOf(coins);
+  Object& flying = ui::image(hud, "CoinSprite", "ui/coin", {0, 0}, {48, 48}, ui::kAccent);
+  flying.setActive(false);
+  gm.CoinSprite = &flying;
+
+  Object& added = ui::label(hud, "TimeAdded", "+5 SEC", {0, -210}, {300, 60}, 40, ui::kSuccess);
+  added.add<AnimOff>();
+  auto& clip = added.add<sl::Clip>();
+  sl::Ref<AnimOff> hider(added.get<AnimOff>());
+  clip.add("show").alpha("", 1.0f, 0.0f, 0.6f, 0.6f).event(1.2f, [hider] {
+    if (hider) hider->SetFalse();
+  });
+  clip.setPlayOnShow(true);
+  added.setActive(false);
+  gm.TimeAdded = &added;
+
+  Object& pause = opButton(hud, "pauseFunction", "", {590, -318}, {76, 76}, ui::kPanelLight, ref,
+                           [](GameManager& g) { g.pauseFunction(); });
+  ui::image(pause, "Icon", "ui/pause", {0, 0}, {40, 40}, ui::kText);
+}
+
+void buildPanels(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
+  Object& pause = dialog(canvas, "PauseDialoge", "PAUSED", {520, 460});
+  Object& pbox = *pause.findChild("Panel");
+  opButton(pbox, "ResumeFun", "RESUME", {0, -60}, {360, 76}, ui::kSuccess, ref, [](GameManager& g) { g.ResumeFun(); });
+  opButton(pbox, "RestartFun", "RESTART", {0, 30}, {360, 76}, ui::kPrimary, ref, [](GameManager& g) { g.RestartFun(); });
+  opButton(pbox, "MenuFun", "GARAGE", {0, 120}, {360, 76}, ui::kSecondary, ref, [](GameManager& g) { g.MenuFun(); });
+  opButton(pbox, "WatchVideoFuncShow", "FREE CASH", {0, 195}, {260, 54}, ui::kAccent, ref,
+           [](GameManager& g) { g.WatchVideoFuncShow(); });
+  gm.PauseDialoge = &pause;
+
+  Object& exitD = dialog(canvas, "ExitDialoge", "LEAVE THE LEVEL?", {560, 320});
+  Object& ebox = *exitD.findChild("Panel");
+  opButton(ebox, "ExitYes", "YES", {-120, 60}, {200, 76}, ui::kDanger, ref, [](GameManager& g) { g.ExitYes(); });
+  opButton(ebox, "ExitNo", "NO", {120, 60}, {200, 76}, ui::kSuccess, ref, [](GameManager& g) { g.ExitNo(); });
+  gm.ExitDialoge = &exitD;
+
+  Object& video = dialog(canvas, "WatchVideoDialoge", "FREE CASH", {560, 360});
+  Object& vbox = *video.findChild("Panel");
+  ui::label(vbox, "Offer", "Watch a video and earn 100 cash", {0, -10}, {500, 50}, 28, ui::kText);
+  opButton(vbox, "FreeCashAd", "WATCH", {-120, 100}, {200, 76}, ui::kSuccess, ref, [](GameManager& g) { g.FreeCashAd(); });
+  opButton(vbox, "WatchVideoFunc", "CLOSE", {120, 100}, {200, 76}, ui::kPanelLight, ref,
+           [](GameManager& g) { g.WatchVideoFunc(); });
+  gm.WatchVideoDialoge = &video;
+
+  auto resultButtons = [&](Object& box, float y) {
+    opButton(box, "RestartFunGameOver", "RETRY", {-170, y}, {150, 70}, ui::kPrimary, ref,
+             [](GameManager& g) { g.RestartFunGameOver(); });
+    opButton(box, "MenuFunGameOver", "GARAGE", {0, y}, {150, 70}, ui::kSecondary, ref,
+             [](GameManager& g) { g.MenuFunGameOver(); });
+    opButton(box, "LevelFunc", "LEVELS", {170, y}, {150, 70}, ui::kSecondary, ref, [](GameManager& g) { g.LevelFunc(); });
+  };
+
+  Object& complete = dialog(canvas, "LevelComplete", "LEVEL COMPLETE", {720, 560});
+  Object& cbox = *complete.findChild("Panel");
+  Object& stars = sl::RectTransform::create(cbox, "Stars", {0, -150}, {360, 90});
+  for (int i = 0; i < 3; ++i) {
+    ui::image(stars, "Star" + std::to_string(i), "ui/star-empty", {-110.0f + 110.0f * static_cast<float>(i), 0.0f},
+              {90, 90}, ui::kAccent);
+  }
+  gm.TimeText_GamOver = labelOf(ui::label(cbox, "TimeText_GamOver", "", {-160, -60}, {300, 44}, 28, ui::kText));
+  gm.CoinsText_GameOver = labelOf(ui::label(cbox, "CoinsText_GameOver", "", {160, -60}, {300, 44}, 28, ui::kText));
+  gm.ScoreText_GameOver = labelOf(ui::label(cbox, "ScoreText_GameOver", "", {0, 0}, {500, 44}, 30, ui::kText));
+  gm.AnimTextEnd = labelOf(ui::label(cbox, "AnimTextEnd", "", {0, 50}, {500, 44}, 30, ui::kAccent));
+  gm.TotalEarnText = labelOf(ui::label(cbox, "TotalEarnText", "", {0, 100}, {500, 44}, 30, ui::kText));
+  opButton(cbox, "NextBtnFun", "NEXT", {0, 170}, {300, 76}, ui::kSuccess, ref, [](GameManager& g) { g.NextBtnFun(); });
+  resultButtons(cbox, 245);
+  gm.LevelComplete = &complete;
+
+  Object& failed = dialog(canvas, "LevelFailed", "LEVEL FAILED", {640, 420});
+  Object& fbox = *failed.findChild("Panel");
+  gm.CoinsText_GameOverFail =
+      labelOf(ui::label(fbox, "CoinsText_GameOverFail", "", {0, -40}, {500, 50}, 32, ui::kText));
+  resultButtons(fbox, 110);
+  gm.LevelFailed = &failed;
+}
+
+void buildRateUs(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
+  sl::Engine& e = canvas.engine();
+  Object& host = e.create("RateUs", &canvas);
+  auto& rate = host.add<RateUs>();
+  rate.storeAppPage = gameplayStoreAppPage();
+  Object& back = ui::panel(host, "MainPanel", {0, 0}, sl::Canvas::kReferenceSize, ui::kBackdrop);
+  Object& box = ui::panel(back, "Panel", {0, 0}, {620, 400}, ui::kPanel);
+  ui::label(box, "Title", "ENJOYING THE RIDE?", {0, -140}, {560, 60}, 40, ui::kAccent);
+  Ref<RateUs> rr(&rate);
+  for (int i = 0; i < 5; ++i) {
+    Object& s = ui::button(box, "Stars" + std::to_string(i), "", {-200.0f + 100.0f * static_cast<float>(i), -30.0f},
+                           {86, 86}, ui::kAccent);
+    s.get<sl::Image>()->setPicture(rate.FilledStar);
+    s.get<sl::Button>()->addOnClick([rr, i] {
+      if (rr) rr->Rate(i + 1);
+    });
+    rate.Stars.emplace_back(s.get<sl::Button>());
+  }
+  // Whichever way the player leaves, the completion bookkeeping goes on.
+  auto closeAnd = [rr, ref](auto op) {
+    return [rr, ref, op] {
+      if (rr) op(*rr);
+      if (rr) rr->Close();
+      if (ref) ref->CloseRate();
+    };
+  };
+  Object& submit = ui::button(box, "SubmitButton", "RATE NOW", {0, 90}, {300, 76}, ui::kSuccess);
+  submit.get<sl::Button>()->addOnClick(closeAnd([](RateUs& r) { r.Submit(); }));
+  Object& thanks = ui::button(box, "ThanksButton", "THANKS", {0, 90}, {300, 76}, ui::kSecondary);
+  thanks.get<sl::Button>()->addOnClick(closeAnd([](RateUs& r) { r.Thanks(); }));
+  thanks.setActive(false);
+  Object& close = ui::button(box, "Close", "LATER", {0, 165}, {200, 54}, ui::kPanelLight);
+  close.get<sl::Button>()->addOnClick(closeAnd([](RateUs&) {}));
+  rate.SubmitButton = &submit;
+  rate.ThanksButton = &thanks;
+  rate.MainPanel = &back;
+  back.setActive(false);
+  (void)gm;
+}
+
+void buildOpening(Object& canvas, GameManager& gm) {
+  sl::Engine& e = canvas.engine();
+  // The opening's end hands the run over; this holder stays shown so the
+  // hand-over it owns is never dropped.
+  Object& opening = e.create("Opening", &canvas);
+  auto& starter = opening.add<StartAnimation>();
+  Object& fade = ui::image(canvas, "FadeScreen", "", {0, 0}, sl::Canvas::kReferenceSize, {0, 0, 0, 1});
+  auto& clip = fade.add<sl::Clip>();
+  Ref<StartAnimation> sref(&starter);
+  clip.add("open").alpha("", 1.0f, 0.0f, 0.2f, 0.8f).event(1.0f, [sref] {
+    if (sref) sref->StartGame();
+  });
+  clip.setPlayOnShow(true);
+  gm.FadeScreen = &fade;
+}
+
+}  // namespace
+
+void buildGamePlay(sl::Engine& e) {
+  Object& root = e.create("GameManager");
+  auto& gm = root.add<GameManager>();
+  Ref<GameManager> ref(&gm);
+
+  buildWorld(e, gm);
+  buildGamePlayContent(e, gm);
+
+  Object& canvas = ui::canvas(e, "Canvas");
+  buildHud(canvas, gm, ref);
+  buildDrivingControls(canvas, gm, ref);
+  buildPanels(canvas, gm, ref);
+  buildRateUs(canvas, gm, ref);
+  buildOpening(canvas, gm);
+  gm.loading = &buildLoadingScreen(canvas, "loading", true);
+}
+
+}  // namespace game
