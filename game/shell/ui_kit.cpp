@@ -1,6 +1,7 @@
 #include "game/shell/ui_kit.h"
 
 #include "engine/core/engine.h"
+#include "engine/platform/localization.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
@@ -68,6 +69,56 @@ sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 p
   sl::Ref<sl::Image> ref(fillImg);
   slider.addOnValueChanged([ref](float v) {
     if (ref) ref->setFillAmount(v);
+  });
+  return o;
+}
+
+void localize(sl::Object& labelOrButton, const std::string& key) {
+  sl::Object* target = &labelOrButton;
+  if (!target->get<sl::Label>()) {
+    if (sl::Object* caption = target->findChild("Text")) target = caption;
+  }
+  if (auto* existing = target->get<sl::LocalizedText>()) {
+    existing->setKey(key);
+    return;
+  }
+  target->add<sl::LocalizedText>(key);
+}
+
+sl::Object& text(sl::Object& parent, const std::string& name, const std::string& key, glm::vec2 pos,
+                 glm::vec2 size, int fontSize, glm::vec4 color) {
+  sl::Object& o = label(parent, name, "", pos, size, fontSize, color);
+  localize(o, key);
+  return o;
+}
+
+sl::Object& iconButton(sl::Object& parent, const std::string& name, const std::string& picture, glm::vec2 pos,
+                       float diameter, glm::vec4 color) {
+  sl::Object& o = sl::RectTransform::create(parent, name, pos, {diameter, diameter});
+  auto& img = o.add<sl::Image>("ui/circle");
+  img.setColor(color);
+  o.add<sl::Button>();
+  image(o, "Icon", picture, {0, 0}, glm::vec2(diameter * 0.58f), kText);
+  return o;
+}
+
+sl::Object& slider(sl::Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size) {
+  sl::Object& o = sl::RectTransform::create(parent, name, pos, size);
+  auto& track = o.add<sl::Image>("ui/bar");
+  track.setColor(kTrack);
+  sl::Object& fill = image(o, "Fill", "ui/bar", {0, 0}, size, kPrimary);
+  auto* fillImg = fill.get<sl::Image>();
+  fillImg->setFillMethod(sl::FillMethod::Horizontal);
+  fillImg->setFillAmount(0.0f);
+  const float knob = size.y * 1.6f;
+  sl::Object& handle = image(o, "Handle", "ui/circle", {-size.x * 0.5f, 0.0f}, {knob, knob}, kText);
+  auto& s = o.add<sl::Slider>();
+  sl::Ref<sl::Image> fillRef(fillImg);
+  sl::Ref<sl::Object> handleRef(&handle);
+  const float width = size.x;
+  s.addOnValueChanged([fillRef, handleRef, width](float v) {
+    if (fillRef) fillRef->setFillAmount(v);
+    if (handleRef) handleRef->setLocalPosition({(v - 0.5f) * width, 0.0f, 0.0f});
   });
   return o;
 }

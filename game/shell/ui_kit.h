@@ -41,4 +41,19 @@ sl::Object& dot(sl::Object& parent, const std::string& name, glm::vec2 pos, floa
 // A non-interactive slider drawn as a track with a horizontal fill child.
 sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size);
 
+// Gives a label a string-table key: it then shows that key's text in the
+// current language and follows every switch. On a button (or any object
+// without a label) the caption child "Text" gets the key. Only for fixed
+// captions: a label the game writes into must carry no key.
+void localize(sl::Object& labelOrButton, const std::string& key);
+// A label showing a string-table text.
+sl::Object& text(sl::Object& parent, const std::string& name, const std::string& key, glm::vec2 pos,
+                 glm::vec2 size, int fontSize, glm::vec4 color);
+// A round button with a white icon ("ui/gear", ...) and no caption.
+sl::Object& iconButton(sl::Object& parent, const std::string& name, const std::string& picture, glm::vec2 pos,
+                       float diameter, glm::vec4 color);
+// A slider the player drags: a track, a fill and a round handle that follow
+// the value.
+sl::Object& slider(sl::Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size);
+
 }  // namespace game::ui

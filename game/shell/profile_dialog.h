@@ -1,0 +1,24 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+namespace sl {
+class Object;
+}
+
+namespace game {
+
+// The player's badge: avatar and name in a pill, for a menu's top bar.
+// Its avatar is "displayAvatar" and its name label "displayField".
+sl::Object& buildProfileBadge(sl::Object& parent, glm::vec2 pos);
+
+// The profile dialog over a screen: name entry, avatar row, and the badge
+// (at badgePos) that shows the stored profile. The dialog shows itself
+// while no profile exists. Build it after the screen's own panels so it is
+// drawn over them.
+sl::Object& buildProfileDialog(sl::Object& canvas, glm::vec2 badgePos = {-455.0f, -318.0f});
+
+// A badge for a screen without the dialog (user_Pref).
+sl::Object& buildProfileDisplay(sl::Object& parent, glm::vec2 pos);
+
+}  // namespace game
