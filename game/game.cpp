@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "game/ads/ads_loader.h"
+#include "game/scenes/gameplay_scene.h"
 #include "game/scenes/garage_scene.h"
 #include "game/scenes/level_selection_scene.h"
 #include "game/scenes/splash_scene.h"
@@ -15,6 +16,7 @@ void registerGame(sl::Engine& engine) {
   engine.scenes().registerScene(kStartScene, buildSplash);
   engine.scenes().registerScene("Garage", buildGarage);
   engine.scenes().registerScene("LevelSelection", buildLevelSelection);
+  engine.scenes().registerScene(kGamePlayScene, buildGamePlay);
 }
 
 }  // namespace game
