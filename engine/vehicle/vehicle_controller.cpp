@@ -78,8 +78,9 @@ VehicleTuning VehicleTuning::fromStats(const VehicleStats& s) {
   t.lowSpeedSteerDegrees = 26.0f + 0.12f * stat(s.handling);
   t.highSpeedSteerDegrees = 5.0f + 0.06f * stat(s.handling);
   t.steerRate = 3.0f + 0.04f * stat(s.handling);
-  t.yawAssist = 1.5f + 0.02f * stat(s.handling);
+  t.yawAssist = 8.0f + 0.04f * stat(s.handling);
   t.tyreGrip = 1.6f + 0.02f * stat(s.grip);
+  t.gripSteerLimit = 1.0f + 0.004f * stat(s.handling);
   t.downforce = 0.0015f + 0.00003f * stat(s.grip);
   t.brakeDeceleration = 9.0f + 0.04f * stat(s.grip);
   return t;
@@ -141,7 +142,7 @@ struct VehicleController::Impl {
   Ref<PhysicsWorld> world;
   bool actionAdded = false;
   std::array<int, kWheelCount> bulletIndex{-1, -1, -1, -1};  // wheel slot -> Bullet wheel
-  btScalar inertiaFor = -1;  // the inverse mass the inertia was last stiffened for
+  btVector3 stiffenedInvInertia{-1, -1, -1};  // what the inertia was last stiffened to
 
   void addAction() {
     if (actionAdded || !vehicle || !world) return;
@@ -368,15 +369,15 @@ void VehicleController::drive(float dt) {
   const float mass = 1.0f / rb.getInvMass();
 
   // A stiffer body in roll and pitch than its box would have: a car should
-  // not tumble from one kerb. Redone whenever the mass (and so the inertia)
-  // was changed from outside.
-  if (rb.getInvMass() != impl_->inertiaFor) {
+  // not tumble from one kerb. Redone whenever the physics module has
+  // recomputed the inertia (a new mass, a rebuilt shape).
+  if (rb.getInvInertiaDiagLocal() != impl_->stiffenedInvInertia) {
     btVector3 inv = rb.getInvInertiaDiagLocal();
     btVector3 inertia(inv.x() > 0 ? 1.0f / inv.x() : 0.0f, inv.y() > 0 ? 1.0f / inv.y() : 0.0f,
                       inv.z() > 0 ? 1.0f / inv.z() : 0.0f);
     rb.setMassProps(mass, inertia * btVector3(1.6f, 1.2f, 1.6f));
     rb.updateInertiaTensor();
-    impl_->inertiaFor = rb.getInvMass();
+    impl_->stiffenedInvInertia = rb.getInvInertiaDiagLocal();
   }
 
   DriveInput in = gatherInput();
@@ -388,15 +389,20 @@ void VehicleController::drive(float dt) {
   const float vF = rb.getLinearVelocity().dot(fwd);
   const float vTop = tuning_.topSpeedKmh / 3.6f;
 
-  // Steering: eases towards the input, quicker back to the centre; the lock
-  // narrows with speed so the car stays steady on a straight.
+  // Steering: eases towards the input, quicker back to the centre. The lock
+  // narrows with speed, and never asks the front tyres for much more than
+  // they can give, so a full lock at speed turns hard instead of scrubbing.
   const float target = in.steer;
   const bool returning = std::abs(target) < std::abs(steerInput_) || target * steerInput_ < 0.0f;
   const float rate = (returning ? tuning_.steerReturnRate : tuning_.steerRate) * dt;
   steerInput_ += std::clamp(target - steerInput_, -rate, rate);
   const float speedShare = std::clamp(std::abs(vF) / vTop, 0.0f, 1.0f);
-  const float lock = glm::radians(tuning_.lowSpeedSteerDegrees +
-                                  (tuning_.highSpeedSteerDegrees - tuning_.lowSpeedSteerDegrees) * speedShare);
+  float lock = glm::radians(tuning_.lowSpeedSteerDegrees +
+                            (tuning_.highSpeedSteerDegrees - tuning_.lowSpeedSteerDegrees) * speedShare);
+  // A loosened rear lowers what the car as a whole holds.
+  const float rearGrip = tuning_.tyreGrip * (tuning_.looseRearGrip + (1.0f - tuning_.looseRearGrip) * handbrake_);
+  const float v2 = std::max(vF * vF, 1.0f);
+  lock = std::min(lock, std::atan(tuning_.gripSteerLimit * rearGrip * kGravity * wheelBase() / v2));
   steerAngle_ = steerInput_ * lock;
 
   // Gearbox and revs.
@@ -451,8 +457,7 @@ void VehicleController::drive(float dt) {
     rpm_ += (std::min(target, tuning_.redlineRpm) - rpm_) * follow;
   }
 
-  // Tyres: the handbrake input loosens the rear's grip.
-  const float rearGrip = tuning_.tyreGrip * (tuning_.looseRearGrip + (1.0f - tuning_.looseRearGrip) * handbrake_);
+  // Tyres: the handbrake input loosens the rear's grip (above).
   for (int i = 0; i < kWheelCount; ++i) {
     btWheelInfo* w = impl_->wheel(i);
     if (!w) continue;
@@ -528,22 +533,24 @@ void VehicleController::assist(float dt) {
     // Yaw assist: lets a slide happen but catches a spin. The allowance
     // grows with a loosened rear, so a handbrake slide still swings out.
     float vF = vel.dot(fwd);
-    float wheelBase = 2.5f;
-    if (btWheelInfo* fl = impl_->wheel(0); fl) {
-      if (btWheelInfo* rl = impl_->wheel(2); rl) {
-        wheelBase = std::max(1.0f, (fl->m_chassisConnectionPointCS - rl->m_chassisConnectionPointCS).length());
-      }
-    }
-    float wanted = vF * std::tan(steerAngle_) / wheelBase;
+    float gripYaw = tuning_.tyreGrip * kGravity / std::max(std::abs(vF), 1.0f);
+    float wanted = std::clamp(vF * std::tan(steerAngle_) / wheelBase(), -gripYaw, gripYaw);
     float yawRate = w.dot(up);
     float excess = yawRate - wanted;
-    float allowed = 0.5f + 0.9f * (1.0f - handbrake_);
+    float allowed = 0.4f + 0.5f * (1.0f - handbrake_);
     if (std::abs(excess) > allowed) {
       float over = (std::abs(excess) - allowed) * (excess > 0 ? 1.0f : -1.0f);
       float cut = over * (1.0f - std::exp(-tuning_.yawAssist * dt));
       rb.setAngularVelocity(w - up * cut);
     }
   }
+}
+
+float VehicleController::wheelBase() const {
+  btWheelInfo* front = impl_->wheel(0) ? impl_->wheel(0) : impl_->wheel(1);
+  btWheelInfo* rear = impl_->wheel(2) ? impl_->wheel(2) : impl_->wheel(3);
+  if (!front || !rear) return 2.5f;
+  return std::max(1.0f, std::abs(front->m_chassisConnectionPointCS.z() - rear->m_chassisConnectionPointCS.z()));
 }
 
 // --- frame -----------------------------------------------------------------

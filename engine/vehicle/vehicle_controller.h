@@ -48,14 +48,15 @@ struct VehicleTuning {
   float redlineRpm = 6800.0f;
   float lowSpeedSteerDegrees = 32.0f;   // full lock when slow
   float highSpeedSteerDegrees = 8.0f;   // full lock at top speed
+  float gripSteerLimit = 1.2f;          // lock at speed: this share of what the front tyres hold
   float steerRate = 5.0f;               // full lock per second towards the input
   float steerReturnRate = 8.0f;         // back to centre per second
   float tyreGrip = 2.6f;                // friction coefficient of a tyre
-  float looseRearGrip = 0.55f;          // rear grip at handbrake 0, a share of tyreGrip
+  float looseRearGrip = 0.72f;          // rear grip at handbrake 0, a share of tyreGrip
   float downforce = 0.0025f;            // m/s² per (m/s)²
   float airPitchRollDamping = 1.5f;     // per second, airborne
   float airRighting = 3.0f;             // rad/s² per radian off upright, airborne
-  float yawAssist = 2.0f;               // per second, damps a spin beyond what the steering asks
+  float yawAssist = 6.0f;               // per second, damps a spin beyond what the steering asks
 
   static VehicleTuning fromStats(const VehicleStats& stats);
 };
@@ -177,6 +178,7 @@ class VehicleController : public Component {
   void drive(float dt);        // inside the physics step, before the wheels
   void assist(float dt);       // inside the physics step, after the wheels
   DriveInput gatherInput() const;
+  float wheelBase() const;
   void placeWheels();
 
   VehicleStats stats_;
