@@ -47,11 +47,4 @@ sl::Seq CarPhysics::waitForStart() {
   if (AdsLoader::instance) AdsLoader::instance->ShowBanner_Smart();
 }
 
-// Recording and playback arrive with the ghost recorders; until then a run
-// is simply not recorded.
-void CarPhysics::StartRecording() {}
-void CarPhysics::StopRecording() {}
-void CarPhysics::PlayRecordingStart() {}
-void CarPhysics::PlayRecording() {}
-
 }  // namespace game
