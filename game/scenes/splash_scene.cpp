@@ -1,16 +1,95 @@
 #include "game/scenes/splash_scene.h"
+#include "engine/ui/rect_transform.h"
 
 #include "engine/core/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/particles.h"
+#include "engine/store/store_system.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
+#include "game/progress/pref_keys.h"
 #include "game/shell/loading_manager.h"
+#include "game/shell/splash.h"
 #include "game/shell/ui_kit.h"
 
 namespace game {
+namespace {
 
-// A bare screen with its loader until the real one is built.
+// The sky behind the title, and the confetti in front of it.
+sl::Object& buildSky(sl::Engine& e) {
+  sl::Object& world = e.create("SplashWorld");
+  auto& env = world.add<sl::Environment>();
+  env.sky.zenith = {0.10f, 0.16f, 0.42f};
+  env.sky.horizon = {0.98f, 0.56f, 0.26f};
+  env.sky.sunDisc = false;
+  env.fog.enabled = false;
+  sl::Object& cam = e.create("SplashCamera", &world);
+  cam.setTag("MainCamera");
+  cam.setPosition({0.0f, 1.0f, -10.0f});
+  cam.lookAt({0.0f, 2.0f, 0.0f});
+  cam.add<sl::Camera>();
+  sl::Object& particles = e.create("Particles", &world);
+  particles.setPosition({0.0f, 7.0f, 0.0f});
+  auto& confetti = particles.add<sl::ParticleSystem>(sl::ParticlePreset::Confetti);
+  confetti.settings().looping = true;
+  confetti.settings().emissionRate = 60.0f;
+  confetti.settings().boxExtent = {7.0f, 0.5f, 1.0f};
+  particles.setActive(false);
+  return particles;
+}
+
+sl::Object& buildTitle(sl::Object& canvas) {
+  sl::Object& title = sl::RectTransform::create(canvas, "Title", {0, -150}, {1000, 260});
+  ui::label(title, "Shadow", "STUNTLINE", {6, 6}, {1000, 160}, 132, {0.0f, 0.0f, 0.0f, 0.45f});
+  ui::label(title, "Name", "STUNTLINE", {0, 0}, {1000, 160}, 132, ui::kAccent);
+  ui::label(title, "Tagline", "STUNT  DRIVING  ON  THIRTY  TRACKS", {0, 95}, {1000, 40}, 28, ui::kText);
+  return title;
+}
+
+// The first-time bonus: a dimmed screen with one box and its claim button.
+sl::Object& buildBonus(sl::Object& canvas, Splash& splash) {
+  sl::Object& panel = ui::backdrop(canvas, "ClaimReward", {0.02f, 0.03f, 0.08f, 0.55f});
+  sl::Object& box = ui::panel(panel, "Box", {0, 60}, {560, 400}, ui::kPanel);
+  ui::panel(box, "Band", {0, -160}, {560, 80}, ui::kPrimary);
+  ui::label(box, "Title", "WELCOME BONUS", {0, -160}, {540, 70}, 44, ui::kText);
+  ui::image(box, "Cash", "ui/cash", {-110, -40}, {96, 96}, ui::kAccent);
+  ui::label(box, "Amount", std::to_string(Splash::kFirstTimeBonus), {60, -40}, {240, 90}, 76, ui::kAccent);
+  ui::label(box, "Note", "Free cash for your first car", {0, 40}, {520, 40}, 26, ui::kTextDim);
+  sl::Object& claim = ui::button(box, "Claim", "CLAIM", {0, 130}, {300, 84}, ui::kSuccess);
+  sl::Ref<Splash> s(&splash);
+  claim.get<sl::Button>()->addOnClick([s] {
+    if (s) s->Claim();
+  });
+  return panel;
+}
+
+sl::Object& buildCongoBar(sl::Object& canvas) {
+  sl::Object& bar = ui::panel(canvas, "CongoBar", {0, 90}, {900, 110}, ui::kSuccess);
+  ui::label(bar, "Text", "CONGRATULATIONS!", {0, -18}, {880, 60}, 50, ui::kText);
+  ui::label(bar, "Amount", "+" + std::to_string(Splash::kFirstTimeBonus) + " CASH", {0, 30}, {880, 40}, 30, ui::kText);
+  bar.setActive(false);
+  return bar;
+}
+
+}  // namespace
+
 void buildSplash(sl::Engine& engine) {
+  sl::Object& particles = buildSky(engine);
   sl::Object& canvas = ui::canvas(engine, "Canvas");
-  ui::label(canvas, "Title", "Splash", {0, 0}, {800, 100}, 64, ui::kText);
-  buildLoadingScreen(canvas, "loading", true);
+  buildTitle(canvas);
+
+  sl::Object& host = engine.create("Splash", &canvas);
+  Splash& splash = host.add<Splash>();
+  splash.Particles = &particles;
+
+  // Our rule for the offer: the bonus has not been claimed yet.
+  sl::Object& bonus = buildBonus(canvas, splash);
+  bonus.setActive(sl::prefs().getInt(keys::FirstAttempt) == 0);
+  splash.ClaimReward = &bonus;
+  splash.CongoBar = &buildCongoBar(canvas);
+  splash.Loading = &buildLoadingScreen(canvas, "Loading", false);
 }
 
 }  // namespace game

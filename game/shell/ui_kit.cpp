@@ -55,6 +55,13 @@ sl::Object& dot(sl::Object& parent, const std::string& name, glm::vec2 pos, floa
   return image(parent, name, "ui/circle", pos, {diameter, diameter}, color);
 }
 
+sl::Object& backdrop(sl::Object& parent, const std::string& name, glm::vec4 color) {
+  sl::Object& o = sl::RectTransform::create(parent, name, {0, 0}, sl::Canvas::kReferenceSize);
+  auto& img = o.add<sl::Image>();
+  img.setColor(color);
+  return o;
+}
+
 sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size) {
   sl::Object& o = sl::RectTransform::create(parent, name, pos, size);
   auto& track = o.add<sl::Image>("ui/round");

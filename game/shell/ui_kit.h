@@ -38,6 +38,9 @@ sl::Object& button(sl::Object& parent, const std::string& name, const std::strin
 sl::Object& image(sl::Object& parent, const std::string& name, const std::string& picture, glm::vec2 pos,
                   glm::vec2 size, glm::vec4 color);
 sl::Object& dot(sl::Object& parent, const std::string& name, glm::vec2 pos, float diameter, glm::vec4 color);
+// A full-screen plain rectangle that takes every touch (dimmed screens
+// behind dialogs, front layers).
+sl::Object& backdrop(sl::Object& parent, const std::string& name, glm::vec4 color);
 // A non-interactive slider drawn as a track with a horizontal fill child.
 sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size);
 
