@@ -95,9 +95,13 @@ sl::DriveInput Autopilot::steerAndSpeed(const CoursePath& path, sl::VehicleContr
     wheelbase = std::max(1.5f, glm::length(car.wheel(0)->position() - car.wheel(2)->position()));
   }
   const float wanted = std::atan(2.0f * wheelbase * sinAlpha / dist);
+  // Full lock as the controller works it out: narrowing with speed, and no
+  // more than the tyres hold.
   const sl::VehicleTuning& t = car.tuning();
   const float share = std::clamp(v / std::max(1.0f, t.topSpeedKmh / 3.6f), 0.0f, 1.0f);
-  const float lock = glm::radians(t.lowSpeedSteerDegrees + (t.highSpeedSteerDegrees - t.lowSpeedSteerDegrees) * share);
+  float lock = glm::radians(t.lowSpeedSteerDegrees + (t.highSpeedSteerDegrees - t.lowSpeedSteerDegrees) * share);
+  const float rearGrip = t.tyreGrip * (t.looseRearGrip + (1.0f - t.looseRearGrip) * car.handbrake());
+  lock = std::min(lock, std::atan(t.gripSteerLimit * rearGrip * 9.81f * wheelbase / std::max(vF * vF, 1.0f)));
   sl::DriveInput in;
   in.steer = std::clamp(wanted / std::max(0.01f, lock), -1.0f, 1.0f);
   // Wheels straight in the air, so the car lands running true.
