@@ -1,16 +1,634 @@
 #include "game/scenes/garage_scene.h"
 
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/platform/daily_reward.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/store/store_system.h"
+#include "engine/tween/clip.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
+#include "game/garage/color_changer.h"
+#include "game/garage/display_car.h"
+#include "game/garage/garage_settings.h"
+#include "game/garage/paint_settings.h"
+#include "game/garage/stored_paint.h"
+#include "game/garage/vehicle_name_text.h"
+#include "game/garage/vehicle_selection.h"
+#include "game/garage/vehicle_tutorial.h"
+#include "game/gameplay/camera_rotate.h"
+#include "game/gameplay/start_components.h"
+#include "game/prefabs/vehicle_specs.h"
+#include "game/progress/pref_keys.h"
 #include "game/shell/loading_manager.h"
+#include "game/shell/main_menu.h"
+#include "game/shell/rate_us_dialog.h"
 #include "game/shell/ui_kit.h"
 
 namespace game {
+namespace {
 
-// A bare screen with its loader until the real one is built.
+using Action = std::function<void()>;
+
+template <class C>
+Action call(C& target, void (C::*fn)()) {
+  sl::Ref<C> ref(&target);
+  return [ref, fn] {
+    if (ref) (ref.get()->*fn)();
+  };
+}
+
+template <class C>
+Action call(C& target, void (C::*fn)(int), int arg) {
+  sl::Ref<C> ref(&target);
+  return [ref, fn, arg] {
+    if (ref) (ref.get()->*fn)(arg);
+  };
+}
+
+void onClick(sl::Object& button, Action a) { button.get<sl::Button>()->addOnClick(std::move(a)); }
+
+Action hide(sl::Object& o) {
+  sl::Ref<sl::Object> ref(&o);
+  return [ref] {
+    if (ref) ref->setActive(false);
+  };
+}
+
+// A dialog: a dimmed screen that takes every touch, and its box as the first
+// child (the one the entrance punch scales), with a coloured title band.
+sl::Object& dialog(sl::Object& canvas, const std::string& name, const std::string& title, glm::vec2 size,
+                   glm::vec4 band = ui::kPrimary) {
+  sl::Object& root = ui::backdrop(canvas, name, {0.02f, 0.03f, 0.08f, 0.62f});
+  sl::Object& box = ui::panel(root, "Box", {0, 0}, size, ui::kPanel);
+  ui::panel(box, "Band", {0, -size.y * 0.5f + 40.0f}, {size.x, 80}, band);
+  ui::label(box, "Title", title, {0, -size.y * 0.5f + 40.0f}, {size.x - 40.0f, 70}, 40, ui::kText);
+  root.setActive(false);
+  return root;
+}
+
+sl::Object& box(sl::Object& dialogRoot) { return *dialogRoot.child(0); }
+
+sl::Object& text(sl::Object& parent, const std::string& name, const std::string& s, glm::vec2 pos, float width,
+                 int size = 28, glm::vec4 color = ui::kTextDim) {
+  return ui::label(parent, name, s, pos, {width, static_cast<float>(size) * 1.5f}, size, color);
+}
+
+std::string displayName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (i > 0 && std::isupper(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(name[i - 1]))) {
+      out += ' ';
+    }
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+struct Stage {
+  sl::Object* turntable = nullptr;
+  sl::Object* particles = nullptr;
+  sl::AudioSource* click = nullptr;
+  sl::AudioSource* music = nullptr;
+  std::vector<sl::Object*> cars;
+};
+
+// The showroom: a lit turntable with every vehicle's model on it (only the
+// one on display shown) and the camera that orbits it.
+Stage buildStage(sl::Engine& e, const std::vector<VehicleSpec>& specs) {
+  Stage s;
+  sl::Object& world = e.create("Stage");
+  auto& env = world.add<sl::Environment>();
+  env.sky.zenith = {0.05f, 0.07f, 0.16f};
+  env.sky.horizon = {0.30f, 0.22f, 0.42f};
+  env.sky.ground = {0.06f, 0.06f, 0.09f};
+  env.sky.sunDisc = false;
+  env.fog.color = {0.12f, 0.10f, 0.20f};
+  env.fog.start = 18.0f;
+  env.fog.end = 60.0f;
+  env.ambient = {0.50f, 0.50f, 0.62f};
+
+  sl::Object& sun = e.create("Sun", &world);
+  sun.setEuler({50.0f, 30.0f, 0.0f});
+  sun.add<sl::Light>().setIntensity(1.1f);
+
+  auto floorMat = sl::Material::make({0.16f, 0.17f, 0.22f, 1.0f}, "asphalt");
+  floorMat->setTextureScale({6.0f, 6.0f});
+  sl::Object& floor = e.create("Floor", &world);
+  floor.add<sl::MeshRenderer>(sl::meshes::plane({80.0f, 80.0f}), floorMat);
+
+  auto ringMat = sl::Material::make({1.0f, 0.55f, 0.10f, 1.0f});
+  ringMat->setEmissive({1.2f, 0.55f, 0.1f});
+  sl::Object& ring = e.create("Ring", &world);
+  ring.setLocalPosition({0.0f, 0.02f, 0.0f});
+  ring.add<sl::MeshRenderer>(sl::meshes::cylinder(4.1f, 0.04f, 64), ringMat).setCastShadows(false);
+
+  auto tableMat = sl::Material::make({0.22f, 0.24f, 0.30f, 1.0f});
+  tableMat->setGloss(0.7f);
+  sl::Object& table = e.create("Turntable", &world);
+  table.setLocalPosition({0.0f, 0.06f, 0.0f});
+  table.add<sl::MeshRenderer>(sl::meshes::cylinder(3.9f, 0.12f, 64), tableMat);
+  s.turntable = &table;
+
+  sl::Object& cars = e.create("Cars", &world);
+  cars.setLocalPosition({0.0f, 0.12f, 0.0f});
+  cars.setLocalEuler({0.0f, 200.0f, 0.0f});
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const int index = static_cast<int>(i);
+    sl::Object& car = buildDisplayCar(cars, "Cars" + std::to_string(i), specs[i], index);
+    applyStoredPaint(car, index);
+    car.setActive(index == 0);
+    s.cars.push_back(&car);
+  }
+
+  sl::Object& cam = e.create("MainCamera", &world);
+  cam.setTag("MainCamera");
+  cam.setPosition({0.0f, 2.1f, -7.2f});
+  cam.lookAt({0.0f, 0.75f, 0.0f});
+  cam.add<sl::Camera>().setFieldOfView(60.0f);
+  auto& orbit = cam.add<CameraRotate>();
+  orbit.vehicleRoot = &table;
+
+  sl::Object& particles = e.create("Particles", &cam);
+  particles.setLocalPosition({0.0f, -2.5f, 7.0f});
+  particles.setLocalEuler({-10.0f, 0.0f, 0.0f});
+  particles.add<sl::ParticleSystem>(sl::ParticlePreset::Confetti);
+  particles.setActive(false);
+  s.particles = &particles;
+
+  sl::Object& audio = e.create("Audio", &world);
+  s.click = &e.create("ClickSound", &audio).add<sl::AudioSource>("click");
+  auto& music = e.create("GameMusic", &audio).add<sl::AudioSource>("music", true);
+  music.setPlayOnEnable(true);
+  s.music = &music;
+  return s;
+}
+
+// A stat row: caption and a bar that fills from the left.
+sl::Image& statBar(sl::Object& parent, const std::string& name, const std::string& caption, float y) {
+  text(parent, name + "Caption", caption, {-30, y - 22}, 200, 22, ui::kTextDim)
+      .get<sl::Label>()
+      ->setAlignment(sl::TextAlign::MiddleLeft);
+  ui::image(parent, name + "Track", "ui/bar", {0, y + 6}, {260, 18}, ui::kTrack);
+  sl::Object& bar = ui::image(parent, name, "ui/bar", {0, y + 6}, {260, 18}, ui::kPrimary);
+  auto* img = bar.get<sl::Image>();
+  img->setFillMethod(sl::FillMethod::Horizontal);
+  img->setFillAmount(0.0f);
+  return *img;
+}
+
+// An entrance that slides an object in from `offset`, played from outside.
+void entrance(sl::Object& o, glm::vec3 offset) {
+  auto& clip = o.add<sl::Clip>();
+  const glm::vec3 at = o.localPosition();
+  clip.add("Enter").moveLocal("", at + offset, at, 0.0f, 0.45f, sl::Ease::QuadOut);
+}
+
+void buildHeader(sl::Object& screen, VehicleSelection& vs) {
+  sl::Object& header = ui::panel(screen, "Header", {0, -318}, {1280, 84}, {0.06f, 0.08f, 0.14f, 0.88f});
+  onClick(ui::iconButton(header, "Back", "ui/arrow-left", {-585, 0}, 62, ui::kPanelLight), call(vs, &VehicleSelection::Back));
+  text(header, "Title", "GARAGE", {-400, 0}, 260, 40, ui::kText);
+  sl::Object& cash = ui::panel(header, "Cash", {440, 0}, {250, 58}, ui::kTrack);
+  ui::image(cash, "Icon", "ui/cash", {-92, 0}, {44, 44}, ui::kAccent);
+  vs.EarningText = text(cash, "EarningText", "0", {20, 0}, 170, 34, ui::kAccent).get<sl::Label>();
+  sl::Object& more = ui::button(header, "WatchVideoFuncShow", "+", {600, 0}, {58, 58}, ui::kSuccess);
+  more.get<sl::Image>()->setPicture("ui/circle");
+  more.findChild("Text")->get<sl::Label>()->setFontSize(44);
+  onClick(more, call(vs, &VehicleSelection::WatchVideoFuncShow));
+  vs.Header = &header;
+  entrance(header, {0, -120, 0});
+}
+
+void buildStats(sl::Object& screen, VehicleSelection& vs, const std::vector<VehicleSpec>& specs) {
+  sl::Object& panel = ui::panel(screen, "StatsPanel", {-470, -40}, {320, 360}, {0.08f, 0.10f, 0.18f, 0.86f});
+  sl::Object& name = text(panel, "VehicleName", "", {0, -140}, 300, 34, ui::kText);
+  vs.Speed = &statBar(panel, "Speed", "SPEED", -70);
+  vs.Acceleration = &statBar(panel, "Acceleration", "ACCELERATION", -5);
+  vs.Handle = &statBar(panel, "Handle", "HANDLING", 60);
+  vs.Grip = &statBar(panel, "Grip", "GRIP", 125);
+  auto& names = panel.add<VehicleNameText>();
+  for (const VehicleSpec& s : specs) names.names.push_back(displayName(s.name));
+  names.label = name.get<sl::Label>();
+}
+
+void buildCarControls(sl::Object& screen, VehicleSelection& vs, int count) {
+  sl::Object& left = ui::iconButton(screen, "LeftBtn", "ui/arrow-left", {-250, 10}, 92, ui::kSecondary);
+  onClick(left, call(vs, &VehicleSelection::LeftBtnFun));
+  left.setActive(false);  // the display starts at vehicle 0
+  sl::Object& right = ui::iconButton(screen, "RightBtn", "ui/arrow-right", {250, 10}, 92, ui::kSecondary);
+  onClick(right, call(vs, &VehicleSelection::RightBtnFun));
+  vs.LeftBtn = &left;
+  vs.RightBtn = &right;
+
+  sl::Object& lock = ui::panel(screen, "LockImage", {0, -200}, {200, 64}, {0.0f, 0.0f, 0.0f, 0.55f});
+  lock.get<sl::Image>()->setRaycastTarget(false);
+  ui::image(lock, "Icon", "ui/lock", {-58, 0}, {40, 40}, ui::kAccent);
+  text(lock, "Text", "LOCKED", {22, 0}, 130, 30, ui::kText);
+  lock.setActive(false);
+  vs.LockImage = &lock;
+
+  sl::Object& dots = sl::RectTransform::create(screen, "Dots", {0, 168}, {300, 30});
+  auto* names = screen.find("StatsPanel")->get<VehicleNameText>();
+  for (int i = 0; i < count; ++i) {
+    sl::Object& d = ui::button(dots, "CarSelectIndex" + std::to_string(i), "",
+                               {(static_cast<float>(i) - (count - 1) * 0.5f) * 34.0f, 0}, {20, 20}, ui::kText);
+    d.get<sl::Image>()->setPicture("ui/circle");
+    onClick(d, call(vs, &VehicleSelection::CarSelectIndex, i));
+    names->dots.push_back(d.get<sl::Image>());
+  }
+
+  sl::Object& tag = ui::panel(screen, "PriceTag", {0, 222}, {280, 60}, {0.06f, 0.08f, 0.14f, 0.88f});
+  ui::image(tag, "Icon", "ui/cash", {-100, 0}, {42, 42}, ui::kAccent);
+  vs.PriceText = text(tag, "PriceText", "OWNED", {20, 0}, 200, 34, ui::kAccent).get<sl::Label>();
+
+  sl::Object& buy = ui::button(screen, "Buybtn", "BUY", {0, 300}, {300, 78}, ui::kSuccess);
+  onClick(buy, call(vs, &VehicleSelection::BuyBtn));
+  buy.setActive(false);
+  sl::Object& select = ui::button(screen, "selectbtn", "SELECT", {0, 300}, {300, 78}, ui::kPrimary);
+  onClick(select, call(vs, &VehicleSelection::SelectBtn));
+  vs.Buybtn = &buy;
+  vs.selectbtn = &select;
+}
+
+void buildButtonBar(sl::Object& screen, VehicleSelection& vs) {
+  sl::Object& bar = sl::RectTransform::create(screen, "Buttons", {0, 300}, {1280, 90});
+  struct Entry {
+    const char* name;
+    const char* picture;
+    float x;
+    glm::vec4 color;
+    void (VehicleSelection::*fn)();
+  };
+  const Entry entries[] = {
+      {"SettingFunc", "ui/gear", -590, ui::kPanelLight, &VehicleSelection::SettingFunc},
+      {"RateUsDialoge", "ui/star", -505, ui::kPanelLight, &VehicleSelection::RateUsDialoge},
+      {"MoreApp", "ui/play", -420, ui::kPanelLight, &VehicleSelection::MoreApp},
+      {"PrivacyPolicyOpen", "ui/check", -335, ui::kPanelLight, &VehicleSelection::PrivacyPolicyOpen},
+      {"ShowLeaderBoard", "ui/star-empty", 420, ui::kPanelLight, &VehicleSelection::ShowLeaderBoard},
+      {"ShowAchievement", "ui/coin", 505, ui::kPanelLight, &VehicleSelection::ShowAchievement},
+      {"ExitFunc", "ui/close", 590, ui::kDanger, &VehicleSelection::ExitFunc},
+  };
+  for (const Entry& en : entries) onClick(ui::iconButton(bar, en.name, en.picture, {en.x, 0}, 68, en.color), call(vs, en.fn));
+  vs.Buttons = &bar;
+  entrance(bar, {0, 140, 0});
+}
+
+// Body textures for the vehicle on display, and the door to the paint shop.
+sl::Object& buildPatterns(sl::Object& screen, VehicleSelection& vs) {
+  const std::vector<BodyTexture>& textures = paintSettings().texturesOf(0);
+  const float h = 118.0f + 58.0f * static_cast<float>(textures.size());
+  sl::Object& panel = ui::panel(screen, "PatternPanel", {480, -40}, {250, h}, {0.08f, 0.10f, 0.18f, 0.86f});
+  sl::Object& shop = ui::button(panel, "PaintShop", "PAINT SHOP", {0, -h * 0.5f + 40.0f}, {220, 60}, ui::kSecondary);
+  text(panel, "Caption", "PATTERN", {0, -h * 0.5f + 92.0f}, 220, 22, ui::kTextDim);
+  for (size_t k = 0; k < textures.size(); ++k) {
+    const int index = static_cast<int>(k);
+    sl::Object& b = ui::button(panel, "PaintToCar" + std::to_string(k), textures[k].label,
+                               {0, -h * 0.5f + 136.0f + 58.0f * static_cast<float>(k)}, {210, 48}, ui::kPanelLight);
+    onClick(b, call(vs, &VehicleSelection::PaintToCar, index));
+  }
+  return shop;
+}
+
+sl::Object& buildFirstBonus(sl::Object& canvas, VehicleSelection& vs) {
+  sl::Object& d = dialog(canvas, "FirstTimeBonus", "WELCOME BONUS", {560, 400});
+  sl::Object& b = box(d);
+  ui::image(b, "Cash", "ui/cash", {-110, -40}, {96, 96}, ui::kAccent);
+  ui::label(b, "Amount", std::to_string(VehicleSelection::kFirstTimeBonus), {60, -40}, {240, 90}, 76, ui::kAccent);
+  text(b, "Note", "Free cash for your first car", {0, 40}, 520, 26);
+  sl::Object& claim = ui::button(b, "Claim", "CLAIM", {0, 130}, {300, 84}, ui::kSuccess);
+  onClick(claim, hide(d));
+  onClick(claim, call(vs, &VehicleSelection::Claim));
+  return d;
+}
+
+void buildDialogs(sl::Object& canvas, VehicleSelection& vs, VehicleTutorial& tutorial) {
+  {
+    sl::Object& d = dialog(canvas, "WatchVideo", "FREE CASH", {560, 360}, ui::kSuccess);
+    sl::Object& b = box(d);
+    ui::image(b, "Icon", "ui/play", {0, -40}, {90, 90}, ui::kAccent);
+    text(b, "Note", "Watch a short video for free cash", {0, 40}, 520, 26);
+    sl::Object& watch = ui::button(b, "FreeCashAd", "WATCH", {0, 120}, {280, 76}, ui::kSuccess);
+    onClick(watch, call(vs, &VehicleSelection::FreeCashAd));
+    ui::localize(watch, "freecash.watch");
+    ui::localize(*b.findChild("Title"), "freecash.title");
+    ui::localize(*b.findChild("Note"), "freecash.text");
+    onClick(ui::iconButton(b, "WatchVideoFunc", "ui/close", {245, -145}, 50, ui::kDanger),
+            call(vs, &VehicleSelection::WatchVideoFunc));
+    vs.WatchVideo = &d;
+  }
+  {
+    sl::Object& d = dialog(canvas, "UnLockDialoge", "BUY THIS CAR?", {560, 320});
+    sl::Object& b = box(d);
+    text(b, "Note", "The price comes off your cash", {0, -10}, 520, 26);
+    onClick(ui::button(b, "UnlockYes", "BUY", {-130, 90}, {220, 76}, ui::kSuccess), call(vs, &VehicleSelection::UnlockYes));
+    onClick(ui::button(b, "UnlockNO", "NO", {130, 90}, {220, 76}, ui::kPanelLight), call(vs, &VehicleSelection::UnlockNO));
+    vs.UnLockDialoge = &d;
+  }
+  {
+    sl::Object& d = dialog(canvas, "InsufficientCashDialoge", "NOT ENOUGH CASH", {560, 320}, ui::kDanger);
+    sl::Object& b = box(d);
+    text(b, "Note", "Win races or watch a video for more", {0, -10}, 520, 26);
+    sl::Object& ok = ui::button(b, "InsufficientCashOk", "OK", {0, 90}, {240, 76}, ui::kPrimary);
+    onClick(ok, call(vs, &VehicleSelection::InsufficientCashOk));
+    ui::localize(ok, "common.ok");
+    vs.InsufficientCashDialoge = &d;
+  }
+  {
+    sl::Object& d = dialog(canvas, "ExitDialoge", "QUIT GAME?", {520, 300}, ui::kDanger);
+    sl::Object& b = box(d);
+    text(b, "Note", "See you on the track soon", {0, -5}, 480, 26);
+    onClick(ui::button(b, "ExitYes", "YES", {-120, 80}, {200, 76}, ui::kDanger), call(vs, &VehicleSelection::ExitYes));
+    onClick(ui::button(b, "ExitNo", "NO", {120, 80}, {200, 76}, ui::kPanelLight), call(vs, &VehicleSelection::ExitNo));
+    vs.ExitDialoge = &d;
+  }
+  {
+    // Filled by the settings screen.
+    sl::Object& d = dialog(canvas, "SettingDialoge", "SETTINGS", {760, 520}, ui::kSecondary);
+    ui::localize(*box(d).findChild("Title"), "settings.title");
+    onClick(ui::iconButton(box(d), "SettingFuncBack", "ui/close", {345, -225}, 50, ui::kDanger),
+            call(vs, &VehicleSelection::SettingFuncBack));
+    vs.SettingDialoge = &d;
+  }
+  {
+    // The language buttons come from the settings screen.
+    sl::Object& d = dialog(canvas, "LanguageSelection", "LANGUAGE", {700, 480}, ui::kSecondary);
+    ui::localize(*box(d).findChild("Title"), "language.title");
+    onClick(ui::button(box(d), "AfterLanguageselect", "DONE", {0, 170}, {260, 72}, ui::kSuccess),
+            call(vs, &VehicleSelection::AfterLanguageselect));
+    vs.LanguageSelection = &d;
+  }
+  {
+    sl::Object& d = dialog(canvas, "PrivacyPolicy", "PRIVACY POLICY", {640, 400}, ui::kSecondary);
+    sl::Object& b = box(d);
+    ui::text(b, "Note", "privacy.text", {0, -45}, {580, 80}, 26, ui::kTextDim);
+    sl::Object& web = ui::button(b, "VisitWeb", "READ THE POLICY", {0, 50}, {320, 60}, ui::kPanelLight);
+    onClick(web, call(vs, &VehicleSelection::VisitWeb));
+    ui::localize(web, "privacy.read");
+    ui::localize(*b.findChild("Title"), "privacy.title");
+    sl::Object& accept = ui::button(b, "AcceptFunc", "ACCEPT", {0, 135}, {280, 76}, ui::kSuccess);
+    ui::localize(accept, "privacy.accept");
+    onClick(accept, call(vs, &VehicleSelection::AcceptFunc));
+    onClick(accept, call(tutorial, &VehicleTutorial::PrivacyOk));
+    d.setActive(true);  // shown until accepted
+    vs.PrivacyPolicy = &d;
+    tutorial.PrivacyPolicy = &d;
+  }
+}
+
+// The paint shop over the showroom: its own arrows, the colour swatches
+// with their locks, and the unlock button.
+void buildPaintShop(sl::Object& canvas, sl::Object& shopButton, sl::Object& screen, VehicleSelection& vs,
+                    const Stage& stage) {
+  sl::Object& panel = sl::RectTransform::create(canvas, "ColorPanel", {0, 0}, sl::Canvas::kReferenceSize);
+  ColorChanger& cc = panel.add<ColorChanger>();
+  cc.Colors = paintSettings().Colors;
+  for (sl::Object* car : stage.cars) cc.Cars.push_back(car->get<CarMaterial>());
+
+  sl::Object& top = ui::panel(panel, "Top", {0, -318}, {1280, 84}, {0.06f, 0.08f, 0.14f, 0.88f});
+  text(top, "Title", "PAINT SHOP", {0, 0}, 500, 40, ui::kText);
+  sl::Object& close = ui::iconButton(top, "ColorPanelOff", "ui/close", {590, 0}, 62, ui::kDanger);
+
+  sl::Object& left = ui::iconButton(panel, "LeftBtn", "ui/arrow-left", {-250, 10}, 92, ui::kSecondary);
+  onClick(left, call(cc, &ColorChanger::LeftBtnFun));
+  sl::Object& right = ui::iconButton(panel, "RightBtn", "ui/arrow-right", {250, 10}, 92, ui::kSecondary);
+  onClick(right, call(cc, &ColorChanger::RightBtnFun));
+  cc.LeftBtn = &left;
+  cc.RightBtn = &right;
+
+  const float n = static_cast<float>(cc.Colors.size());
+  sl::Object& palette = ui::panel(panel, "Palette", {0, 285}, {std::max(300.0f, 84.0f * n + 40.0f), 110},
+                                  {0.08f, 0.10f, 0.18f, 0.9f});
+  for (size_t j = 0; j < cc.Colors.size(); ++j) {
+    sl::Object& b = ui::button(palette, "ColorButtons" + std::to_string(j), "",
+                               {(static_cast<float>(j) - (n - 1.0f) * 0.5f) * 84.0f, 0}, {70, 70}, cc.Colors[j]);
+    b.get<sl::Image>()->setPicture("ui/circle");
+    sl::Object& lock = ui::image(b, "Lock", "ui/circle", {0, 0}, {70, 70}, {0.0f, 0.0f, 0.0f, 0.55f});
+    ui::image(lock, "Icon", "ui/lock", {0, 0}, {34, 34}, ui::kText);
+    onClick(b, call(cc, &ColorChanger::ChangeCarColor, static_cast<int>(j)));
+    cc.ColorButtons.push_back(&b);
+  }
+  sl::Object& buy = ui::button(panel, "BuyColorBtn", "UNLOCK COLOUR", {0, 180}, {320, 70}, ui::kSuccess);
+  text(buy, "Free", "FREE", {0, 48}, 200, 22, ui::kAccent);
+  onClick(buy, call(cc, &ColorChanger::BuyColor));
+  buy.setActive(false);
+  cc.BuyColorBtn = &buy;
+
+  // The shop opens on the vehicle the garage shows, and gives it back on
+  // closing.
+  sl::Ref<VehicleSelection> vsRef(&vs);
+  sl::Ref<ColorChanger> ccRef(&cc);
+  sl::Ref<sl::Object> panelRef(&panel), screenRef(&screen);
+  auto showCar = [](ColorChanger& c, int i, bool on) {
+    if (i >= 0 && static_cast<size_t>(i) < c.Cars.size() && c.Cars[static_cast<size_t>(i)]) {
+      c.Cars[static_cast<size_t>(i)]->object().setActive(on);
+    }
+  };
+  onClick(shopButton, [vsRef, ccRef, panelRef, screenRef, showCar] {
+    if (!vsRef || !ccRef || !panelRef) return;
+    ColorChanger& c = *ccRef;
+    const int shown = vsRef->carindex;
+    if (c.started()) {
+      if (!c.owned(c.carindex, c.ColorIndex)) c.CancelApplyColor();
+      showCar(c, c.carindex, false);
+    }
+    for (int i = 0; i < static_cast<int>(c.Cars.size()); ++i) showCar(c, i, false);
+    c.carindex = shown;
+    showCar(c, shown, true);
+    if (c.LeftBtn) c.LeftBtn->setActive(shown > 0);
+    if (c.RightBtn) c.RightBtn->setActive(shown < static_cast<int>(c.Cars.size()) - 1);
+    if (c.started()) c.CheckUnlockedColor();
+    if (screenRef) screenRef->setActive(false);
+    panelRef->setActive(true);
+  });
+  onClick(close, call(cc, &ColorChanger::ColorPanelOff));
+  onClick(close, [vsRef, ccRef, panelRef, screenRef, showCar] {
+    if (!ccRef || !panelRef) return;
+    showCar(*ccRef, ccRef->carindex, false);
+    if (vsRef) showCar(*ccRef, vsRef->carindex, true);
+    panelRef->setActive(false);
+    if (screenRef) screenRef->setActive(true);
+  });
+  panel.setActive(false);
+}
+
+// The daily reward's claim panel and the offer to double it.
+void buildDailyReward(sl::Object& front, MainMenu& menu) {
+  sl::Engine& e = front.engine();
+  const GarageSettings& settings = garageSettings();
+
+  sl::Object& panel = ui::backdrop(front, "ClaimReward", {0.02f, 0.03f, 0.08f, 0.7f});
+  sl::Object& b = ui::panel(panel, "Box", {0, 0}, {1120, 470}, ui::kPanel);
+  ui::panel(b, "Band", {0, -195}, {1120, 80}, ui::kPrimary);
+  ui::label(b, "Title", "DAILY REWARD", {0, -195}, {1000, 70}, 44, ui::kText);
+  text(b, "Note", "Come back every day for bigger rewards", {0, -118}, 900, 26);
+
+  sl::Object& host = e.create("DailyReward", &front);
+  auto& reward = host.add<sl::DailyReward>();
+  reward.amounts = settings.dailyAmounts;
+  reward.cashKey = std::string(keys::Earning);
+  reward.claimedKey = std::string(keys::DailyReward);
+  reward.panel = &panel;
+  for (int i = 0; i < sl::DailyReward::kDays; ++i) {
+    const float x = (static_cast<float>(i) - 3.0f) * 150.0f;
+    sl::Object& today = ui::panel(b, "Today" + std::to_string(i), {x, 10}, {146, 186}, ui::kAccent);
+    sl::Object& tile = ui::panel(b, "Day" + std::to_string(i), {x, 10}, {134, 174}, ui::kPanelLight);
+    text(tile, "Caption", "DAY " + std::to_string(i + 1), {0, -62}, 130, 24, ui::kText);
+    ui::image(tile, "Icon", "ui/cash", {0, -8}, {56, 56}, ui::kAccent);
+    sl::Object& amount = text(tile, "Amount", "", {0, 50}, 130, 30, ui::kAccent);
+    sl::Object& done = ui::image(tile, "Done", "ui/circle", {0, 0}, {134, 174}, {0.0f, 0.0f, 0.0f, 0.55f});
+    ui::image(done, "Check", "ui/check", {0, 0}, {70, 70}, ui::kSuccess);
+    reward.dayAmounts.push_back(amount.get<sl::Label>());
+    reward.dayDone.push_back(&done);
+    reward.dayToday.push_back(&today);
+    done.setActive(false);
+    today.setActive(false);
+  }
+  sl::Object& claim = ui::button(b, "claimButton", "CLAIM", {0, 175}, {300, 80}, ui::kSuccess);
+  reward.claimButton = claim.get<sl::Button>();
+  panel.setActive(false);
+  menu.ClaimReward = &panel;
+
+  sl::Object& d = dialog(front, "DoubleDialoge", "DOUBLE IT!", {600, 380}, ui::kSuccess);
+  sl::Object& db = box(d);
+  sl::Object& amount = ui::label(db, "Amount", "", {0, -50}, {540, 80}, 64, ui::kAccent);
+  text(db, "Note", "Watch a short video to get it once more", {0, 20}, 560, 26);
+  sl::Object& accept = ui::button(db, "DoubleReward", "WATCH  x2", {-140, 115}, {250, 76}, ui::kSuccess);
+  sl::Object& dismiss = ui::button(db, "ClaimComplete", "NO THANKS", {140, 115}, {250, 76}, ui::kPanelLight);
+  menu.DoubleDialoge = &d;
+
+  // The claim flow: the offer follows every claim, and the garage reopens
+  // once the offer is taken or turned down (not while it stays up).
+  sl::Ref<MainMenu> m(&menu);
+  sl::Ref<sl::Object> dRef(&d);
+  sl::Ref<sl::Label> amountRef(amount.get<sl::Label>());
+  reward.onClaimed = [dRef, amountRef, &e](int value) {
+    if (amountRef) amountRef->setText("+" + std::to_string(value));
+    if (!dRef) return;
+    dRef->setActive(true);
+    sl::Tweens::of(e).punchScale(*dRef->child(0), {1.3f, 1.3f, 0.0f}).realTime();
+  };
+  onClick(accept, [m, dRef] {
+    if (!m) return;
+    m->DoubleReward();
+    if (dRef && !dRef->activeSelf()) m->ClaimComplete();
+  });
+  onClick(dismiss, hide(d));
+  onClick(dismiss, call(menu, &MainMenu::ClaimComplete));
+}
+
+void buildFrontLayer(sl::Engine& e, MainMenu& menu) {
+  sl::Object& tap = ui::button(*menu.object().parent(), "TapButton", "", {0, 0}, sl::Canvas::kReferenceSize,
+                               {0.03f, 0.04f, 0.10f, 0.80f});
+  tap.get<sl::Image>()->setPicture("");
+  tap.get<sl::Button>()->setInteractable(false);
+  ui::label(tap, "Shadow", "STUNTLINE", {6, -84}, {1000, 160}, 132, {0.0f, 0.0f, 0.0f, 0.45f});
+  ui::label(tap, "Logo", "STUNTLINE", {0, -90}, {1000, 160}, 132, ui::kAccent);
+  ui::label(tap, "Tagline", "GARAGE", {0, 0}, {1000, 40}, 30, ui::kText);
+  sl::Object& hint = ui::label(tap, "Hint", "TAP TO CONTINUE", {0, 200}, {800, 60}, 40, ui::kText);
+  auto& blink = hint.add<sl::Clip>();
+  blink.add("Blink").alpha("", 1.0f, 0.25f, 0.0f, 0.8f, sl::Ease::SineInOut).alpha("", 0.25f, 1.0f, 0.8f, 0.8f,
+                                                                                      sl::Ease::SineInOut)
+      .loop()
+      .realTime();
+  blink.setPlayOnShow(true);
+  onClick(tap, call(menu, &MainMenu::TapToContinue));
+  tap.setActive(false);
+  menu.TapButton = &tap;
+  (void)e;
+}
+
+}  // namespace
+
+GarageParts buildGarageScreens(sl::Engine& e) {
+  GarageParts parts;
+  const std::vector<VehicleSpec>& specs = vehicleSpecs();
+  if (specs.empty()) sl::log::error("Garage: no vehicles to show");
+  const Stage stage = buildStage(e, specs);
+  const GarageSettings& settings = garageSettings();
+  sl::PrefStore& store = sl::prefs();
+
+  sl::Object& canvas = ui::canvas(e, "Canvas");
+  sl::Object& host = e.create("VehicleSelection", &canvas);
+  VehicleSelection& vs = host.add<VehicleSelection>();
+  VehicleTutorial& tutorial = host.add<VehicleTutorial>();
+  vs.privacyPolicyUrl = settings.privacyPolicy;
+  vs.developerPageUrl = settings.developerPageUrl();
+  for (sl::Object* car : stage.cars) vs.Cars.push_back(car);
+  for (const VehicleSpec& s : specs) {
+    vs.Price.push_back(s.price);
+    vs.SpeedValue.push_back(s.stats.speed);
+    vs.AccelerationValue.push_back(s.stats.acceleration);
+    vs.HandleValue.push_back(s.stats.handling);
+    vs.GripValue.push_back(s.stats.grip);
+  }
+  vs.ClickSound = stage.click;
+  vs.GameMusic = stage.music;
+  vs.Particles = stage.particles;
+
+  // The main screen; the front layer decides when it shows.
+  sl::Object& screen = sl::RectTransform::create(canvas, "TapScreen", {0, 0}, sl::Canvas::kReferenceSize);
+  buildHeader(screen, vs);
+  buildStats(screen, vs, specs);
+  buildCarControls(screen, vs, static_cast<int>(specs.size()));
+  sl::Object& shopButton = buildPatterns(screen, vs);
+  buildButtonBar(screen, vs);
+  if (specs.size() <= 1 && vs.RightBtn) vs.RightBtn->setActive(false);
+  // The entrances of the header and the button bar start whenever the
+  // screen shows.
+  sl::Ref<AnimOff> anim(&screen.add<AnimOff>());
+  auto& in = screen.add<sl::Clip>();
+  in.add("Show").event(0.0f, [anim] {
+    if (anim) anim->Animstart();
+  });
+  in.setPlayOnShow(true);
+
+  // Our rule for the garage's own bonus: not claimed yet.
+  buildFirstBonus(canvas, vs).setActive(store.getInt(keys::FirstAttempt) == 0);
+  buildDialogs(canvas, vs, tutorial);
+  buildPaintShop(canvas, shopButton, screen, vs, stage);
+  buildRateUsDialog(canvas, settings.storeAppPage);
+  vs.Loading = &buildLoadingScreen(canvas, "Loading", true);
+
+  sl::Object& front = ui::canvas(e, "FrontCanvas", 10);
+  sl::Object& menuHost = e.create("MainMenu", &front);
+  MainMenu& menu = menuHost.add<MainMenu>();
+  menu.TapScreen = &screen;
+  buildFrontLayer(e, menu);
+  buildDailyReward(front, menu);
+  // The first-time bonus comes before the first daily reward, so that
+  // setting the balance to the bonus never swallows a reward just paid.
+  if (store.getInt(keys::FirstAttempt) == 0) front.findChild("DailyReward")->setActive(false);
+  // After a start from the splash the main screen waits for the tap.
+  screen.setActive(store.getInt(keys::FromSplash) != 1);
+
+  parts.canvas = &canvas;
+  parts.TapScreen = &screen;
+  parts.SettingDialoge = vs.SettingDialoge.get();
+  parts.LanguageSelection = vs.LanguageSelection.get();
+  parts.vehicleSelection = &vs;
+  parts.mainMenu = &menu;
+  return parts;
+}
+
 void buildGarage(sl::Engine& engine) {
-  sl::Object& canvas = ui::canvas(engine, "Canvas");
-  ui::label(canvas, "Title", "Garage", {0, 0}, {800, 100}, 64, ui::kText);
-  buildLoadingScreen(canvas, "loading", true);
+  GarageParts parts = buildGarageScreens(engine);
+  // Screens others build into the garage go here.
+  (void)parts;
 }
 
 }  // namespace game
