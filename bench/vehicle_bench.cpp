@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -14,7 +15,7 @@
 namespace {
 
 // One car circling on a flat floor among 100 boxes (state.range(0): 0
-// static, 1 dynamic and resting), one fixed step per frame. Reported per
+// static, 1 dynamic), one fixed step per frame. Reported per
 // frame, which is one Bullet step plus the controller's own work.
 void BM_VehicleStep(benchmark::State& state) {
   sl::log::setQuiet(true);
@@ -26,7 +27,9 @@ void BM_VehicleStep(benchmark::State& state) {
   floor.add<sl::MeshCollider>().setMesh({{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}}, {0, 2, 1, 0, 3, 2});
   for (int i = 0; i < 100; ++i) {
     sl::Object& box = e.create("Box" + std::to_string(i));
-    box.setPosition({-90.0f + 18.0f * static_cast<float>(i % 10), 0.5f, -90.0f + 18.0f * static_cast<float>(i / 10)});
+    // A ring round the car's circle, so the car never ends up pinned on one.
+    const float a = static_cast<float>(i) * 0.0628f;
+    box.setPosition({80.0f * std::cos(a), 0.5f + static_cast<float>(i % 3), 80.0f * std::sin(a)});
     box.add<sl::BoxCollider>().setSize({1.0f, 1.0f, 1.0f});
     if (state.range(0) == 1) box.add<sl::RigidBody>().setMass(20.0f);
   }

@@ -98,12 +98,14 @@ struct DriveInput {
 // level ties that to its driving controls being shown. With input off the
 // car holds still or brakes gently to rest, hands off.
 //
-// Handbrake (0..1), set by others every frame: the rear tyres' sideways
-// grip. 1 = full grip (normal driving); lower values loosen the rear down to
+// Handbrake (0..1), set by others every frame: the rear tyres' grip.
+// 1 = full grip (normal driving); lower values loosen the rear down to
 // looseRearGrip × grip at 0, so braking into a bend swings the tail out in a
 // controlled slide, and nitro (which also holds it at 0) feels light and
-// lively at the back while the yaw assist keeps it from spinning. It brakes
-// nothing itself: the brake is the brake input.
+// lively at the back; the steering lock shrinks to what the loosened rear
+// holds and the yaw assist catches the rest, so neither ends in a spin. It
+// brakes nothing itself: the brake is the brake input, and on a straight a
+// loosened rear changes nothing.
 class VehicleController : public Component {
  public:
   static constexpr int kWheelCount = 4;
