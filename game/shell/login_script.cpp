@@ -24,6 +24,10 @@ void loginScript::awake() {
 }
 
 void loginScript::avatar1(int temp) {
+  if (temp < 0 || (!avatarAll.empty() && temp >= static_cast<int>(avatarAll.size()))) {
+    sl::log::error("loginScript: avatar " + std::to_string(temp) + " is not in the row; ignored");
+    return;
+  }
   for (auto& hover : avatarHovers) {
     if (hover) hover->setActive(false);
   }

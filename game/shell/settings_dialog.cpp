@@ -1,5 +1,6 @@
 #include "game/shell/settings_dialog.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -41,67 +42,86 @@ void caption(sl::Object& box, const std::string& name, const std::string& key, g
 
 sl::Object& makeDialog(sl::Object& host, float width, float height) {
   sl::RectTransform::of(host).setSize(sl::Canvas::kReferenceSize);
-  if (!host.get<sl::Image>()) host.add<sl::Image>().setColor({0.0f, 0.0f, 0.0f, 0.62f});
+  if (!host.get<sl::Image>()) host.add<sl::Image>().setColor({0.02f, 0.03f, 0.08f, 0.62f});
+  if (sl::Object* box = host.findChild("Box")) return *box;
   sl::Object& box = ui::panel(host, "Box", {0, 0}, {width, height}, ui::kPanel);
   box.setSiblingIndex(0);
   return box;
 }
 
+namespace {
+
+// A box built here gets the same title band as the screens' own dialogs; a
+// box the screen built keeps its band, and its title gets the key.
+void titleBand(sl::Object& box, const std::string& key) {
+  if (sl::Object* title = box.findChild("Title")) {
+    ui::localize(*title, key);
+    return;
+  }
+  const glm::vec2 size = sl::RectTransform::of(box).size();
+  ui::panel(box, "Band", {0, -size.y * 0.5f + 40.0f}, {size.x, 80}, ui::kSecondary);
+  ui::text(box, "Title", key, {0, -size.y * 0.5f + 40.0f}, {size.x - 40.0f, 70}, 40, ui::kText);
+}
+
+}  // namespace
+
 void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSound, sl::AudioSource* gameMusic,
                           std::function<void()> back) {
-  sl::Object& box = makeDialog(settingDialoge, 920, 620);
-  ui::text(box, "SettingsTitle", "settings.title", {0, -262}, {600, 60}, 40, ui::kAccent);
-
-  sl::Object& close = ui::iconButton(box, "SettingFuncBack", "ui/close", {412, -262}, 62, ui::kDanger);
-  if (back) {
-    close.get<sl::Button>()->addOnClick(back);
-  } else {
-    hideOnClick(close, settingDialoge);
+  sl::Object& box = makeDialog(settingDialoge, 760, 520);
+  titleBand(box, "settings.title");
+  if (!box.findChild("SettingFuncBack")) {
+    const glm::vec2 size = sl::RectTransform::of(box).size();
+    sl::Object& close = ui::iconButton(box, "SettingFuncBack", "ui/close", {size.x * 0.5f - 35.0f, -size.y * 0.5f + 35.0f},
+                                       50, ui::kDanger);
+    if (back) {
+      close.get<sl::Button>()->addOnClick(back);
+    } else {
+      hideOnClick(close, settingDialoge);
+    }
   }
 
-  // Rows: a caption on the left, the control on the right.
-  const float cx = -400, rx = 110;
-  caption(box, "SoundCaption", "settings.sound", {cx + 115, -175});
-  ui::image(box, "SoundIcon", "ui/sound", {cx - 30, -175}, {40, 40}, ui::kTextDim);
-  sl::Object& click = ui::slider(box, "ClickSlider", {rx, -175}, {440, 22});
-  caption(box, "MusicCaption", "settings.music", {cx + 115, -105});
-  ui::image(box, "MusicIcon", "ui/music", {cx - 30, -105}, {40, 40}, ui::kTextDim);
-  sl::Object& music = ui::slider(box, "GameMusicSlider", {rx, -105}, {440, 22});
+  // Rows: an icon and a caption on the left, the control on the right.
+  const float ix = -330, cx = -200, rx = 130;
+  auto row = [&](const char* name, const char* icon, const char* key, float y) {
+    ui::image(box, std::string(name) + "Icon", icon, {ix, y}, {38, 38}, ui::kTextDim);
+    caption(box, std::string(name) + "Caption", key, {cx, y});
+  };
+  row("Sound", "ui/sound", "settings.sound", -138);
+  sl::Object& click = ui::slider(box, "ClickSlider", {rx, -138}, {400, 20});
+  row("Music", "ui/music", "settings.music", -80);
+  sl::Object& music = ui::slider(box, "GameMusicSlider", {rx, -80}, {400, 20});
 
-  caption(box, "GraphicsCaption", "settings.graphics", {cx + 115, -25});
-  ui::image(box, "GraphicsIcon", "ui/gear", {cx - 30, -25}, {40, 40}, ui::kTextDim);
-  sl::Object& left = ui::iconButton(box, "leftGfxButton", "ui/arrow-left", {rx - 190, -25}, 60, ui::kSecondary);
-  ui::panel(box, "GfxValue", {rx, -25}, {260, 58}, ui::kTrack);
-  sl::Object& gfx = ui::label(box, "gfxText", "", {rx, -25}, {260, 58}, 30, ui::kText);
-  sl::Object& right = ui::iconButton(box, "rightGfxButton", "ui/arrow-right", {rx + 190, -25}, 60, ui::kSecondary);
+  row("Graphics", "ui/gear", "settings.graphics", -16);
+  sl::Object& left = ui::iconButton(box, "leftGfxButton", "ui/arrow-left", {rx - 165, -16}, 54, ui::kSecondary);
+  ui::panel(box, "GfxValue", {rx, -16}, {220, 52}, ui::kTrack);
+  sl::Object& gfx = ui::label(box, "gfxText", "", {rx, -16}, {220, 52}, 28, ui::kText);
+  sl::Object& right = ui::iconButton(box, "rightGfxButton", "ui/arrow-right", {rx + 165, -16}, 54, ui::kSecondary);
 
-  caption(box, "ControlsCaption", "settings.controls", {cx + 115, 75});
-  ui::image(box, "ControlsIcon", "ui/wheel", {cx - 30, 75}, {40, 40}, ui::kTextDim);
+  row("Controls", "ui/wheel", "settings.controls", 68);
   const char* icons[] = {"ui/pedal-gas", "ui/wheel", "ui/steer-right"};
   const char* names[] = {"settings.controls.buttons", "settings.controls.wheel", "settings.controls.tilt"};
   std::vector<sl::Ref<sl::Object>> glows;
   std::vector<sl::Object*> modeButtons;
   for (int i = 0; i < 3; ++i) {
-    const glm::vec2 pos{rx - 160.0f + 160.0f * static_cast<float>(i), 75.0f};
-    sl::Object& b = ui::button(box, "SetControls" + std::to_string(i), "", pos, {146, 100}, ui::kPanelLight);
+    const glm::vec2 pos{rx - 140.0f + 140.0f * static_cast<float>(i), 68.0f};
+    sl::Object& b = ui::button(box, "SetControls" + std::to_string(i), "", pos, {128, 92}, ui::kPanelLight);
     // The highlight is the button's first child: it recolours the face
     // while the icon and caption stay on top.
-    sl::Object& glow = ui::image(b, "controlsGlow" + std::to_string(i), "ui/round", {0, 0}, {146, 100}, ui::kPrimary);
+    sl::Object& glow = ui::image(b, "controlsGlow" + std::to_string(i), "ui/round", {0, 0}, {128, 92}, ui::kPrimary);
     glow.setActive(false);
     glows.emplace_back(&glow);
-    ui::image(b, "Icon", icons[i], {0, -14}, {46, 46}, ui::kText);
-    ui::text(b, "Text", names[i], {0, 30}, {140, 30}, 18, ui::kText);
+    ui::image(b, "Icon", icons[i], {0, -13}, {42, 42}, ui::kText);
+    ui::text(b, "Text", names[i], {0, 28}, {124, 28}, 17, ui::kText);
     modeButtons.push_back(&b);
   }
 
-  caption(box, "LanguageCaption", "settings.language", {cx + 115, 168});
-  ui::image(box, "LanguageIcon", "ui/circle", {cx - 30, 168}, {34, 34}, ui::kTextDim);
-  sl::Object& langButton = ui::button(box, "LanguageButton", "", {rx, 168}, {300, 60}, ui::kSecondary);
-  ui::localize(ui::label(langButton, "Text", "", {0, 0}, {300, 60}, 26, ui::kText), "languageName");
+  row("Language", "ui/circle", "settings.language", 148);
+  sl::Object& langButton = ui::button(box, "LanguageButton", "", {rx, 148}, {280, 54}, ui::kSecondary);
+  ui::localize(ui::label(langButton, "Text", "", {0, 0}, {280, 54}, 24, ui::kText), "languageName");
 
-  sl::Object& cancel = ui::button(box, "CancelSettings", "", {-160, 258}, {260, 72}, ui::kPanelLight);
+  sl::Object& cancel = ui::button(box, "CancelSettings", "", {-140, 218}, {240, 62}, ui::kPanelLight);
   ui::localize(cancel, "settings.cancel");
-  sl::Object& save = ui::button(box, "SaveSettings", "", {160, 258}, {260, 72}, ui::kSuccess);
+  sl::Object& save = ui::button(box, "SaveSettings", "", {140, 218}, {240, 62}, ui::kSuccess);
   ui::localize(save, "settings.save");
 
   // The language list sits over the panel, behind the language button.
@@ -145,26 +165,38 @@ void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSoun
 void buildLanguagePanel(sl::Object& panel, std::function<void()> done, bool closable) {
   sl::Localization& loc = sl::Localization::of(panel.engine());
   const std::vector<std::string>& names = loc.languages();
-  const float rowH = 74.0f;
-  const float height = 230.0f + rowH * static_cast<float>(names.size());
-  sl::Object& box = makeDialog(panel, 600, height);
-  const float top = -height * 0.5f;
-  ui::text(box, "LanguageTitle", "language.title", {0, top + 50}, {500, 56}, 38, ui::kAccent);
+  const size_t n = std::max<size_t>(names.size(), 1);
+  sl::Object& box = makeDialog(panel, 700, 280.0f + 62.0f * static_cast<float>(n));
+  titleBand(box, "language.title");
+  const glm::vec2 size = sl::RectTransform::of(box).size();
+  const float top = -size.y * 0.5f;
 
+  // The screen's own done button, when it built one, becomes the confirm
+  // button: the choice must be stored before the panel goes.
+  sl::Object* ok = box.findChild("AfterLanguageselect");
+  if (ok && ok->get<sl::Button>()) {
+    ok->get<sl::Button>()->clearActions();
+  } else {
+    ok = &ui::button(box, "SaveNewSelectedLanguage", "", {0, size.y * 0.5f - 52.0f}, {260, 64}, ui::kSuccess);
+  }
+  ui::localize(*ok, "language.ok");
+
+  // The entries fill the room between the title band and the confirm button.
+  const float okTop = ok->localPosition().y - sl::RectTransform::of(*ok).size().y * 0.5f;
+  const float first = top + 90.0f, room = okTop - 12.0f - first;
+  const float rowH = std::min(62.0f, room / static_cast<float>(n));
   std::vector<sl::Ref<sl::Object>> ticks;
   std::vector<sl::Object*> entries;
   for (size_t i = 0; i < names.size(); ++i) {
-    const glm::vec2 pos{0.0f, top + 125.0f + rowH * static_cast<float>(i)};
+    const glm::vec2 pos{0.0f, first + rowH * (static_cast<float>(i) + 0.5f)};
     // Each entry reads in its own language, whatever the current one is.
-    sl::Object& entry =
-        ui::button(box, "ChangeLanguage" + std::to_string(i), loc.nativeName(names[i]), pos, {440, 62}, ui::kPanelLight);
-    sl::Object& tick = ui::image(entry, "Ticks" + std::to_string(i), "ui/check", {180, 0}, {40, 40}, ui::kSuccess);
+    sl::Object& entry = ui::button(box, "ChangeLanguage" + std::to_string(i), loc.nativeName(names[i]), pos,
+                                   {420, rowH - 8.0f}, ui::kPanelLight);
+    sl::Object& tick = ui::image(entry, "Ticks" + std::to_string(i), "ui/check", {175, 0}, {34, 34}, ui::kSuccess);
     tick.setActive(false);
     ticks.emplace_back(&tick);
     entries.push_back(&entry);
   }
-  sl::Object& ok = ui::button(box, "SaveNewSelectedLanguage", "", {0, height * 0.5f - 60.0f}, {260, 70}, ui::kSuccess);
-  ui::localize(ok, "language.ok");
 
   auto& list = panel.add<SetLanguage>();
   list.Languages = names;
@@ -177,7 +209,7 @@ void buildLanguagePanel(sl::Object& panel, std::function<void()> done, bool clos
     });
   }
   sl::Ref<sl::Object> panelRef(&panel);
-  ok.get<sl::Button>()->addOnClick([ref, panelRef, done] {
+  ok->get<sl::Button>()->addOnClick([ref, panelRef, done] {
     if (ref) ref->SaveNewSelectedLanguage();
     if (done) {
       done();
@@ -186,7 +218,8 @@ void buildLanguagePanel(sl::Object& panel, std::function<void()> done, bool clos
     }
   });
   if (closable) {
-    sl::Object& close = ui::iconButton(box, "CloseLanguage", "ui/close", {250, top + 50}, 56, ui::kDanger);
+    sl::Object& close = ui::iconButton(box, "CloseLanguage", "ui/close", {size.x * 0.5f - 35.0f, top + 35.0f}, 50,
+                                       ui::kDanger);
     hideOnClick(close, panel);
   }
 }
