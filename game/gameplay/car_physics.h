@@ -9,6 +9,7 @@
 namespace sl {
 class Camera;
 class MeshRenderer;
+class RigidBody;
 class VehicleController;
 }  // namespace sl
 
@@ -60,18 +61,48 @@ class CarPhysics : public sl::Component {
   sl::MaterialPtr LightOff;
 
   void awake() override;
+  void start() override;
+  void fixedUpdate() override;
+  void onTriggerEnter(sl::Object& other) override;
+  void onTriggerStay(sl::Object& other) override;
+  void onTriggerExit(sl::Object& other) override;
 
   // Hands the run to the player once the opening has ended. Started by the
   // opening components, which own it.
   sl::Seq waitForStart();
+  sl::Seq waitForComplete();
+  sl::Seq waitForFail();
+
+  // Steps of the physics step, each in its own file.
+  void startFlightStep(float dt);
+  void endFlightStep(float dt);
+  void nosRefillStep(float dt);
+  void nitroStep(float dt);
+  void boosterStep(float dt);
 
   // Ghost hooks; the recorders plug in behind them.
   void StartRecording();
   void StopRecording();
   void PlayRecordingStart();
   void PlayRecording();
+  // The ghost's part of the first frame, and the ghost car's colour while the
+  // player overlaps it.
+  void ghostFirstFrame();
+  void ghostOverlap(bool inside);
 
   sl::VehicleController* controller() const;
+  sl::RigidBody* body() const { return body_.get(); }
+
+ private:
+  void coinIconStep(float dt);
+  void onFinish();
+  void onCoin(sl::Object& coin);
+  sl::Ref<sl::RigidBody> body_;
 };
+
+// The platform's vector equality: squared distance below 1e-10.
+bool sameSpot(const glm::vec3& a, const glm::vec3& b);
+// Moves `from` towards `to` by at most `maxDistance`.
+glm::vec3 moveTowards(const glm::vec3& from, const glm::vec3& to, float maxDistance);
 
 }  // namespace game

@@ -8,5 +8,7 @@ void CarPhysics::StartRecording() {}
 void CarPhysics::StopRecording() {}
 void CarPhysics::PlayRecordingStart() {}
 void CarPhysics::PlayRecording() {}
+void CarPhysics::ghostFirstFrame() {}
+void CarPhysics::ghostOverlap(bool) {}
 
 }  // namespace game

@@ -47,6 +47,14 @@ const LevelsInfo* GameManager::currentLevel() const {
   return &Levels[static_cast<size_t>(LevelNo)];
 }
 
+LevelsInfo* GameManager::currentLevelMutable() {
+  if (LevelNo < 0 || LevelNo >= static_cast<int>(Levels.size())) return nullptr;
+  return &Levels[static_cast<size_t>(LevelNo)];
+}
+
+void GameManager::levelFailedBookkeeping() {}
+void GameManager::failedCountUp() {}
+
 void GameManager::awake() {
   sl::PrefStore& st = sl::prefs();
   sl::Audio::setGlobalVolume(1.0f);
@@ -115,6 +123,9 @@ void GameManager::awake() {
     StartCam->setActive(true);
     setCameraOn(StartCam, false);
   }
+  // Without a start flight the opening is the fade alone; with one, the
+  // flight shows the fade when it ends.
+  if (FadeScreen && (!car || !car->IsStart)) FadeScreen->setActive(true);
 }
 
 void GameManager::start() {

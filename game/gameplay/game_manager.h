@@ -128,6 +128,11 @@ class GameManager : public sl::Component {
   void RateUsDialoge();
 
   const LevelsInfo* currentLevel() const;
+  LevelsInfo* currentLevelMutable();
+  // The result panels' bookkeeping after a fail: the store's side at once,
+  // the coin count-up a second later.
+  void levelFailedBookkeeping();
+  void failedCountUp();
 
  private:
   void checkBackKey();

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/particles.h"
 #include "engine/tween/clip.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -64,17 +65,29 @@ void buildWorld(sl::Engine& e, GameManager& gm) {
   e.create("Environment").add<sl::Environment>();
 
   Object& mainCam = e.create("MainCam");
+  mainCam.setTag("MainCamera");
   mainCam.add<sl::Camera>();
   mainCam.add<sl::FollowCamera>();
+  e.create("CameraFx", &mainCam);
+  Object& speedFx = e.create("SpeedEffect", &mainCam);
+  speedFx.setLocalPosition({0, 0, 3});
+  speedFx.add<sl::ParticleSystem>(sl::ParticlePreset::SpeedLines).setPlayOnEnable(true);
+  speedFx.setActive(false);
   gm.MainCam = &mainCam;
   Object& startCam = e.create("StartCam");
   startCam.add<sl::Camera>();
   startCam.setActive(false);
   gm.StartCam = &startCam;
-  gm.EndingCam = &e.create("EndingCam");
+  Object& endingCam = e.create("EndingCam");
+  endingCam.add<sl::Camera>();
+  endingCam.setActive(false);
+  gm.EndingCam = &endingCam;
   Object& endCam = e.create("EndCam");
   endCam.add<sl::Camera>();
-  e.create("Confetti", &endCam);
+  Object& confetti = e.create("Confetti", &endCam);
+  confetti.setLocalPosition({0, 1, 6});
+  confetti.add<sl::ParticleSystem>(sl::ParticlePreset::Confetti).setPlayOnEnable(true);
+  confetti.setActive(false);
   endCam.setActive(false);
   gm.EndCam = &endCam;
   Object& endObject = e.create("EndObject");
@@ -83,9 +96,11 @@ void buildWorld(sl::Engine& e, GameManager& gm) {
   gm.SpawnPos = &e.create("SpawnPos");
   Object& fx = e.create("Effects");
   Object& coinFx = e.create("CoinParticle", &fx);
+  coinFx.add<sl::ParticleSystem>(sl::ParticlePreset::CoinBurst);
   coinFx.setActive(false);
   gm.CoinParticle = &coinFx;
   Object& nosFx = e.create("NosParticle", &fx);
+  nosFx.add<sl::ParticleSystem>(sl::ParticlePreset::Sparks);
   nosFx.setActive(false);
   gm.NosParticle = &nosFx;
 
@@ -123,7 +138,9 @@ void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref)
   gauge.get<sl::Image>()->setFillAmount(1.0f);
   ui::label(nos, "Text", "NITRO", {0, 0}, {130, 40}, 26, ui::kText);
   nos.get<sl::Button>()->addOnPress([ref] {
-    if (ref) ref->NosDown();
+    if (!ref) return;
+    ref->NosDown();
+    if (ref->NosBooster) ref->NosBooster->play();
   });
   nos.get<sl::Button>()->addOnRelease([ref] {
     if (ref) ref->NosUp();
@@ -285,6 +302,7 @@ void buildOpening(Object& canvas, GameManager& gm) {
     if (sref) sref->StartGame();
   });
   clip.setPlayOnShow(true);
+  fade.setActive(false);
   gm.FadeScreen = &fade;
 }
 

@@ -39,8 +39,11 @@ class LevelManager : public GameHarness {
     ASSERT_NE(o, nullptr) << name;
     ASSERT_TRUE(o->get<sl::Button>()->activate()) << name;
   }
-  // The opening fade ends, then the hand-over's 0.3 s.
-  void finishOpening() { seconds(1.5); }
+  // The start flight and the fade end, then the hand-over's 0.3 s.
+  void finishOpening() {
+    for (int i = 0; i < 60 * 20 && !active("AllControls"); ++i) frames(1);
+    ASSERT_TRUE(active("AllControls")) << "the opening never handed over";
+  }
 };
 
 TEST_F(LevelManager, LevelStartShowsTheCourseSpawnsTheCarAndHoldsTheClock) {

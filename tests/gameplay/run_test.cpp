@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "engine/physics/rigid_body.h"
+#include "engine/render/camera.h"
+#include "engine/store/store_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "engine/vehicle/touch_controls.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/courses/autopilot.h"
+#include "game/gameplay/car_physics.h"
+#include "game/gameplay/game_manager.h"
+#include "game/progress/pref_keys.h"
+#include "harness.h"
+
+namespace {
+
+using game::CarPhysics;
+using game::GameManager;
+namespace keys = game::keys;
+
+class Run : public GameHarness {
+ protected:
+  GameManager& start(int level) {
+    bootWithoutScene("GamePlay");
+    sl::prefs().setInt(keys::Level, level);
+    sl::prefs().setInt(keys::UnlockedLevel, level);
+    frames(1);
+    return *GameManager::instance;
+  }
+  CarPhysics& car() { return *GameManager::instance->ActiveVehicle->get<CarPhysics>(); }
+  bool until(const std::string& name, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60) && !active(name); ++i) frames(1);
+    return active(name);
+  }
+  sl::Image& gauge() { return *GameManager::instance->NosBtn->child(0)->get<sl::Image>(); }
+};
+
+TEST_F(Run, AutopilotFinishesLevelOneAndTheCompletionFollows) {
+  GameManager& gm = start(1);
+  ASSERT_TRUE(until("AllControls", 20));
+  game::Autopilot::drive(engine(), *gm.ActiveVehicle, 0);
+  const float levelTime = gm.Levels[0].LevelTime;
+  ASSERT_TRUE(until("EndingCam", levelTime + 5)) << "never reached the finish";
+  EXPECT_TRUE(gm.IsComplete);
+  EXPECT_TRUE(gm.gameOver);
+  EXPECT_FALSE(gm.isTime);
+  EXPECT_FALSE(active("AllControls"));
+  EXPECT_EQ(sl::prefs().getInt(keys::UnlockedLevel), 2);  // frontier level raised once
+  EXPECT_GE(sl::prefs().getInt(keys::HighPoint(1)), 1);
+  const float left = gm.mytime;
+  EXPECT_GT(left, 10.0f) << "three stars should be reachable";
+  // At rest, the end path is fixed, the end flight runs, then the panel.
+  ASSERT_TRUE(until("LevelComplete", 30)) << "no completion after the finish";
+  EXPECT_TRUE(car().IsStop);
+  EXPECT_TRUE(car().IsEnd);
+  EXPECT_EQ(sl::prefs().getInt(keys::Recorded), 1);
+  EXPECT_FLOAT_EQ(gm.mytime, left);  // the clock stopped at the finish
+}
+
+TEST_F(Run, FailZoneShowsTheFailedPanelAfterASecond) {
+  GameManager& gm = start(1);
+  ASSERT_TRUE(until("AllControls", 20));
+  // Drop the car off the course onto the fail zone below.
+  sl::Object& v = *gm.ActiveVehicle;
+  v.setPosition(v.position() + v.right() * 60.0f + glm::vec3(0, 2, 0));
+  v.get<sl::RigidBody>()->setVelocity(glm::vec3(0.0f));
+  bool sawFail = false;
+  double t = 0;
+  for (; t < 15 && !active("LevelFailed"); t += 1.0 / 60) {
+    frames(1);
+    sawFail = sawFail || !gm.isTime;
+  }
+  ASSERT_TRUE(active("LevelFailed"));
+  EXPECT_FALSE(active("AllControls"));
+  EXPECT_EQ(sl::prefs().getInt(keys::Recorded), 1);
+}
+
+TEST_F(Run, NitroDrainsStopsAtTheLowMarkAndPushes) {
+  GameManager& gm = start(1);
+  ASSERT_TRUE(until("AllControls", 20));
+  CarPhysics& c = car();
+  auto* body = gm.ActiveVehicle->get<sl::RigidBody>();
+  auto forwardSpeed = [&] { return glm::dot(body->velocity(), gm.ActiveVehicle->forward()); };
+
+  // Gas alone for a second, then gas and nitro: nitro adds its push.
+  gm.GasButton->setPressing(true);
+  frames(60);
+  const float afterGas = forwardSpeed();
+  gauge().setFillAmount(1.0f);
+  gm.NosDown();
+  frames(60);
+  const float afterNitro = forwardSpeed();
+  EXPECT_GT(afterNitro - afterGas, afterGas * 0.5f);
+  gm.NosUp();
+
+  // One step at the low mark stops nitro in that same step.
+  gauge().setFillAmount(0.052f);
+  c.IsNosRun = true;
+  frames(1);
+  EXPECT_FALSE(c.IsNosRun);
+  EXPECT_LE(gauge().fillAmount(), 0.05f);
+
+  // A pickup refill runs while nitro runs: +0.4 and -0.2 per second.
+  gauge().setFillAmount(0.5f);
+  c.IsNosCollected = true;
+  c.IsNosRun = true;
+  frames(60);
+  EXPECT_NEAR(gauge().fillAmount(), 0.7f, 0.02f);
+  c.IsNosRun = false;
+  gauge().setFillAmount(1.0f);
+  frames(1);
+  EXPECT_FLOAT_EQ(gauge().fillAmount(), 1.0f);  // a full gauge takes nothing
+}
+
+TEST_F(Run, FieldOfViewWidensUnderNitroAndNarrowsBack) {
+  GameManager& gm = start(1);
+  ASSERT_TRUE(until("AllControls", 20));
+  CarPhysics& c = car();
+  auto* cam = gm.MainCam->get<sl::Camera>();
+  cam->setFieldOfView(c.minFOV);
+  gauge().setFillAmount(1.0f);
+  c.IsNosRun = true;
+  frames(30);
+  EXPECT_NEAR(cam->fieldOfView(), c.minFOV + c.CameraFovSpeed * 0.5f, 0.05f);
+  EXPECT_TRUE(c.AfterBurner && c.AfterBurner->activeSelf());
+  c.IsNosRun = false;
+  frames(120);
+  EXPECT_NEAR(cam->fieldOfView(), c.minFOV, c.CameraFovSpeed / 60.0f + 1e-3f);
+  EXPECT_FALSE(c.AfterBurner && c.AfterBurner->activeSelf());
+}
+
+TEST_F(Run, BoostPadRunsTwoAndAHalfSecondsOnTheGasThenLetsGo) {
+  GameManager& gm = start(1);
+  ASSERT_TRUE(until("AllControls", 20));
+  CarPhysics& c = car();
+  c.isBooster = true;
+  gauge().setFillAmount(0.5f);
+  c.IsNosRun = true;  // no drain while a pad boosts
+  frames(60);
+  EXPECT_TRUE(c.isBooster);
+  EXPECT_TRUE(gm.GasButton->pressing());
+  EXPECT_FLOAT_EQ(gauge().fillAmount(), 0.5f);
+  frames(100);
+  EXPECT_FALSE(c.isBooster);
+  EXPECT_FALSE(gm.GasButton->pressing());
+}
+
+}  // namespace
