@@ -5,12 +5,14 @@
 #include "engine/platform/assets.h"
 #include "game/courses/course_catalogue.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_props.h"
 #include "game/prefabs/vehicle_prefabs.h"
 
 namespace game {
 
 void buildGamePlayContent(sl::Engine& e, GameManager& gm) {
   registerVehiclePrefabs(e);
+  registerPropPrefabs(e);
   for (const VehicleSpec& v : vehicleSpecs()) gm.VehicleTemplates.push_back(v.name);
 
   sl::Object& levels = e.create("Levels");
@@ -30,6 +32,7 @@ void buildGamePlayContent(sl::Engine& e, GameManager& gm) {
     entry.LevelBasicEarning = d->LevelBasicEarning;
     BuiltCourse built = catalogue.build(e, &levels, i);
     if (!built.root) continue;
+    attachProps(*built.root);
     entry.StartPoint = built.startPoint;
     entry.Clock = built.clock;
     entry.EndPoint = built.root->findChild("EndPoint");

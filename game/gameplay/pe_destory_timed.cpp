@@ -1,0 +1,1 @@
+#include "game/gameplay/pe_destory_timed.h"
