@@ -409,7 +409,7 @@ sl::Seq GameManager::waitfortrate() {
 }
 
 void GameManager::CloseRate() {
-  // The completion bookkeeping of the result panels runs here once it lands.
+  completionBookkeeping();
   sl::log::info("CheckLevelComplete");
 }
 

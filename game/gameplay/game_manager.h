@@ -134,6 +134,22 @@ class GameManager : public sl::Component {
   void levelFailedBookkeeping();
   void failedCountUp();
 
+  // --- Level result and earnings (game_manager_result.cpp) ---
+  // The star display calls CalculateEarning after its last star; it pays the
+  // level total and starts the chain of count-ups.
+  void CalculateEarning();
+  void CalculateEarningMechanism();
+  sl::Seq CountUpToTarget();
+  sl::Seq CountUpToTime();
+  sl::Seq WaitForFinalCounter();
+  sl::Seq WaitForEndCounter();
+  sl::Seq CountUpToTargetFail();
+  void ClosePanel();
+  void FaileCounter();
+  // CloseRate's hand-over to the completion bookkeeping.
+  void completionBookkeeping();
+  // --- end of level result ---
+
  private:
   void checkBackKey();
   void leave(const char* scene);

@@ -19,6 +19,7 @@
 #include "game/gameplay/rate_us.h"
 #include "game/gameplay/start_components.h"
 #include "game/scenes/gameplay_content.h"
+#include "game/scenes/gameplay_results.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/ui_kit.h"
 
@@ -217,36 +218,7 @@ void buildPanels(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
            [](GameManager& g) { g.WatchVideoFunc(); });
   gm.WatchVideoDialoge = &video;
 
-  auto resultButtons = [&](Object& box, float y) {
-    opButton(box, "RestartFunGameOver", "RETRY", {-170, y}, {150, 70}, ui::kPrimary, ref,
-             [](GameManager& g) { g.RestartFunGameOver(); });
-    opButton(box, "MenuFunGameOver", "GARAGE", {0, y}, {150, 70}, ui::kSecondary, ref,
-             [](GameManager& g) { g.MenuFunGameOver(); });
-    opButton(box, "LevelFunc", "LEVELS", {170, y}, {150, 70}, ui::kSecondary, ref, [](GameManager& g) { g.LevelFunc(); });
-  };
-
-  Object& complete = dialog(canvas, "LevelComplete", "LEVEL COMPLETE", {720, 560});
-  Object& cbox = *complete.findChild("Panel");
-  Object& stars = sl::RectTransform::create(cbox, "Stars", {0, -150}, {360, 90});
-  for (int i = 0; i < 3; ++i) {
-    ui::image(stars, "Star" + std::to_string(i), "ui/star-empty", {-110.0f + 110.0f * static_cast<float>(i), 0.0f},
-              {90, 90}, ui::kAccent);
-  }
-  gm.TimeText_GamOver = labelOf(ui::label(cbox, "TimeText_GamOver", "", {-160, -60}, {300, 44}, 28, ui::kText));
-  gm.CoinsText_GameOver = labelOf(ui::label(cbox, "CoinsText_GameOver", "", {160, -60}, {300, 44}, 28, ui::kText));
-  gm.ScoreText_GameOver = labelOf(ui::label(cbox, "ScoreText_GameOver", "", {0, 0}, {500, 44}, 30, ui::kText));
-  gm.AnimTextEnd = labelOf(ui::label(cbox, "AnimTextEnd", "", {0, 50}, {500, 44}, 30, ui::kAccent));
-  gm.TotalEarnText = labelOf(ui::label(cbox, "TotalEarnText", "", {0, 100}, {500, 44}, 30, ui::kText));
-  opButton(cbox, "NextBtnFun", "NEXT", {0, 170}, {300, 76}, ui::kSuccess, ref, [](GameManager& g) { g.NextBtnFun(); });
-  resultButtons(cbox, 245);
-  gm.LevelComplete = &complete;
-
-  Object& failed = dialog(canvas, "LevelFailed", "LEVEL FAILED", {640, 420});
-  Object& fbox = *failed.findChild("Panel");
-  gm.CoinsText_GameOverFail =
-      labelOf(ui::label(fbox, "CoinsText_GameOverFail", "", {0, -40}, {500, 50}, 32, ui::kText));
-  resultButtons(fbox, 110);
-  gm.LevelFailed = &failed;
+  buildResultPanels(canvas, gm, ref);
 }
 
 void buildRateUs(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
