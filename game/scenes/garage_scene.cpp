@@ -36,7 +36,9 @@
 #include "game/progress/pref_keys.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/main_menu.h"
+#include "game/shell/profile_dialog.h"
 #include "game/shell/rate_us_dialog.h"
+#include "game/shell/settings_dialog.h"
 #include "game/shell/ui_kit.h"
 
 namespace game {
@@ -202,7 +204,7 @@ void entrance(sl::Object& o, glm::vec3 offset) {
 void buildHeader(sl::Object& screen, VehicleSelection& vs) {
   sl::Object& header = ui::panel(screen, "Header", {0, -318}, {1280, 84}, {0.06f, 0.08f, 0.14f, 0.88f});
   onClick(ui::iconButton(header, "Back", "ui/arrow-left", {-585, 0}, 62, ui::kPanelLight), call(vs, &VehicleSelection::Back));
-  text(header, "Title", "GARAGE", {-400, 0}, 260, 40, ui::kText);
+  text(header, "Title", "GARAGE", {0, 0}, 300, 40, ui::kText);
   sl::Object& cash = ui::panel(header, "Cash", {440, 0}, {250, 58}, ui::kTrack);
   ui::image(cash, "Icon", "ui/cash", {-92, 0}, {44, 44}, ui::kAccent);
   vs.EarningText = text(cash, "EarningText", "0", {20, 0}, 170, 34, ui::kAccent).get<sl::Label>();
@@ -237,8 +239,8 @@ void buildCarControls(sl::Object& screen, VehicleSelection& vs, int count) {
 
   sl::Object& lock = ui::panel(screen, "LockImage", {0, -200}, {200, 64}, {0.0f, 0.0f, 0.0f, 0.55f});
   lock.get<sl::Image>()->setRaycastTarget(false);
-  ui::image(lock, "Icon", "ui/lock", {-58, 0}, {40, 40}, ui::kAccent);
-  text(lock, "Text", "LOCKED", {22, 0}, 130, 30, ui::kText);
+  ui::image(lock, "Icon", "ui/lock", {-68, 0}, {36, 36}, ui::kAccent);
+  text(lock, "Text", "LOCKED", {20, 0}, 130, 30, ui::kText);
   lock.setActive(false);
   vs.LockImage = &lock;
 
@@ -628,6 +630,10 @@ GarageParts buildGarageScreens(sl::Engine& e) {
 void buildGarage(sl::Engine& engine) {
   GarageParts parts = buildGarageScreens(engine);
   // Screens others build into the garage go here.
+  buildSettingsDialoge(*parts.SettingDialoge, parts.vehicleSelection->ClickSound.get(), parts.vehicleSelection->GameMusic.get());
+  buildLanguagePanel(*parts.LanguageSelection, [vs = sl::Ref<VehicleSelection>(parts.vehicleSelection)] { if (vs) vs->AfterLanguageselect(); });
+  // The player's badge sits in the header, right of the back button.
+  buildProfileDialog(*parts.canvas, {-400.0f, -318.0f});
   (void)parts;
 }
 
