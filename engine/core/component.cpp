@@ -18,6 +18,7 @@ void Component::setEnabled(bool enabled) {
     engine().activate(*this);
   } else if (live_) {
     live_ = false;
+    engine().unlistHooks(*this);
     onDisable();
   }
 }

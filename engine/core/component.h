@@ -68,6 +68,9 @@ class Component : public RefTarget {
   bool destroyPending_ = false;
   int sequenceCount_ = 0;
   size_t engineIndex_ = 0;
+  // Place in the engine's update, fixed-update and late-update lists; -1
+  // when not in one.
+  int hookIndex_[3] = {-1, -1, -1};
 };
 
 }  // namespace sl

@@ -88,6 +88,7 @@ void Engine::activate(Component& c) {
   // awake() may have hidden the object or disabled the component.
   if (!c.object_->activeInHierarchy_ || !c.enabled_ || c.live_ || c.destroyPending_) return;
   c.live_ = true;
+  if (c.started_) listHooks(c);
   c.onEnable();
   if (!c.started_ && !c.startQueued_) {
     c.startQueued_ = true;
@@ -99,7 +100,56 @@ void Engine::deactivate(Component& c) {
   sequences_.stopOwnedBy(&c);
   if (c.live_) {
     c.live_ = false;
+    unlistHooks(c);
     c.onDisable();
+  }
+}
+
+void Engine::listHooks(Component& c) {
+  static constexpr uint8_t kBits[3] = {Component::kHookUpdate, Component::kHookFixed, Component::kHookLate};
+  for (int k = 0; k < 3; ++k) {
+    if ((c.hooks_ & kBits[k]) && c.hookIndex_[k] < 0) {
+      c.hookIndex_[k] = static_cast<int>(hookLists_[k].size());
+      hookLists_[k].push_back(&c);
+    }
+  }
+}
+
+void Engine::unlistHooks(Component& c) {
+  for (int k = 0; k < 3; ++k) {
+    if (c.hookIndex_[k] >= 0) {
+      hookLists_[k][static_cast<size_t>(c.hookIndex_[k])] = nullptr;
+      c.hookIndex_[k] = -1;
+      hookListsDirty_ = true;
+    }
+  }
+}
+
+void Engine::compactHookLists() {
+  if (!hookListsDirty_) return;
+  for (int k = 0; k < 3; ++k) {
+    auto& list = hookLists_[k];
+    std::erase(list, nullptr);
+    for (size_t i = 0; i < list.size(); ++i) list[i]->hookIndex_[k] = static_cast<int>(i);
+  }
+  hookListsDirty_ = false;
+}
+
+template <int List, uint8_t Bit, void (Component::*Hook)()>
+void Engine::runHookList() {
+  auto& list = hookLists_[List];
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (!c) continue;
+    if (!(c->hooks_ & Bit)) {
+      // Not overridden after all (the base hook cleared its bit).
+      list[i] = nullptr;
+      c->hookIndex_[List] = -1;
+      hookListsDirty_ = true;
+      continue;
+    }
+    (c->*Hook)();
   }
 }
 
@@ -153,6 +203,7 @@ void Engine::destroyNow(Object& o) {
       sequences_.stopOwnedBy(&c);
       if (c.live_) {
         c.live_ = false;
+        unlistHooks(c);
         c.onDisable();
       }
       if (c.awoken_) c.onDestroy();
@@ -164,6 +215,7 @@ void Engine::destroyNow(Object& o) {
   for (Object* x : subtree) {
     for (auto& c : x->components_) {
       sequences_.stopOwnedBy(c.get());
+      unlistHooks(*c);
       components_[c->engineIndex_] = nullptr;
     }
   }
@@ -177,10 +229,12 @@ void Engine::destroyComponentNow(Component& c) {
   sequences_.stopOwnedBy(&c);
   if (c.live_) {
     c.live_ = false;
+    unlistHooks(c);
     c.onDisable();
   }
   if (c.awoken_) c.onDestroy();
   sequences_.stopOwnedBy(&c);
+  unlistHooks(c);
   components_[c.engineIndex_] = nullptr;
   componentsDirty_ = true;
   auto& list = c.object_->components_;
@@ -354,6 +408,7 @@ void Engine::runStarts() {
     if (c->live_ && !c->started_ && !c->destroyPending_) {
       c->started_ = true;
       c->start();
+      if (c->live_ && !c->destroyPending_) listHooks(*c);
     }
   }
 }
@@ -383,36 +438,21 @@ void Engine::frame(double realDelta) {
 
   for (int s = 0; s < fixedSteps; ++s) {
     clock_.beginFixedStep();
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && (c->hooks_ & Component::kHookFixed) && c->live_ && c->started_) c->fixedUpdate();
-    }
+    runHookList<1, Component::kHookFixed, &Component::fixedUpdate>();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onFixedStep(clock_.fixedDeltaTime());
     clock_.endFixedStep();
   }
 
-  {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && (c->hooks_ & Component::kHookUpdate) && c->live_ && c->started_) c->update();
-    }
-  }
+  runHookList<0, Component::kHookUpdate, &Component::update>();
 
   sequences_.tick();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onAnimate();
 
-  {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && (c->hooks_ & Component::kHookLate) && c->live_ && c->started_) c->lateUpdate();
-    }
-  }
+  runHookList<2, Component::kHookLate, &Component::lateUpdate>();
 
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onRender();
   processDestroys();
+  compactHookLists();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onEndFrame();
 }
 

@@ -123,6 +123,13 @@ class Engine {
   friend class Component;
 
   void attached(Component& c);
+  // The per-hook lists hold only live, started components that override the
+  // hook, so hidden ones cost nothing per frame.
+  void listHooks(Component& c);
+  void unlistHooks(Component& c);
+  void compactHookLists();
+  template <int List, uint8_t Bit, void (Component::*Hook)()>
+  void runHookList();
   void activate(Component& c);
   void deactivate(Component& c);
   void propagateActive(Object& o, bool parentActive);
@@ -140,6 +147,8 @@ class Engine {
   SceneManager scenes_{*this};
   std::vector<std::unique_ptr<Object>> roots_;
   std::vector<Component*> components_;  // creation order; nulls compacted at frame end
+  std::vector<Component*> hookLists_[3];
+  bool hookListsDirty_ = false;
   bool componentsDirty_ = false;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> pendingActivation_;

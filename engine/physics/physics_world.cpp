@@ -1,5 +1,7 @@
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -320,6 +322,8 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const glm::vec3& from, const glm
   glm::vec3 d = dir / len;
   btVector3 a = toBt(from), b = toBt(from + d * maxDistance);
   RayCallback cb(a, b, triggers, ignore);
+  // The default ray test misses or hits early on large boxes.
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   impl_->world.rayTest(a, b, cb);
   if (!cb.hasHit()) return std::nullopt;
   RaycastHit hit;
