@@ -18,6 +18,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/rate_us.h"
 #include "game/gameplay/start_components.h"
+#include "game/prefabs/vehicle_prefabs.h"
 #include "game/scenes/gameplay_content.h"
 #include "game/scenes/gameplay_results.h"
 #include "game/shell/loading_manager.h"
@@ -156,6 +157,7 @@ void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref)
   touch.brake = brake.get<sl::Button>();
   touch.steerLeft = left.get<sl::Button>();
   touch.steerRight = right.get<sl::Button>();
+  useStoredControlDirection(touch);
   gm.GasButton = &touch;
 }
 
