@@ -347,8 +347,10 @@ void Renderer::Impl::render(Engine& engine) {
   const FogSettings fog = env ? env->fog : FogSettings{};
   glClearColor(fog.color.r, fog.color.g, fog.color.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Cameras keep their own viewport (the 1280x720 reference by default), so
+  // the game's screen points stay canvas points; only the projection here
+  // follows the window's shape.
   for (Camera* cam : cams) {
-    cam->setViewportSize(size.x, size.y);
     drawCamera(*cam, sceneSize, q, sun && sun->isActiveAndEnabled() ? sun : nullptr, env);
     ++stats.camerasDrawn;
   }

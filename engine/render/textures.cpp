@@ -32,7 +32,7 @@ float valueNoise(float x, float y, int period, uint32_t seed) {
   auto at = [&](int i, int j) {
     i = ((i % period) + period) % period;
     j = ((j % period) + period) % period;
-    return static_cast<float>(hash(static_cast<uint32_t>(i * 73856093) ^ static_cast<uint32_t>(j * 19349663) ^ seed) & 0xffff) / 65535.0f;
+    return static_cast<float>(hash(static_cast<uint32_t>(i) * 73856093u ^ static_cast<uint32_t>(j) * 19349663u ^ seed) & 0xffff) / 65535.0f;
   };
   float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
   float a = at(xi, yi) + (at(xi + 1, yi) - at(xi, yi)) * sx;

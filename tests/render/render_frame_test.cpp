@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -17,6 +22,25 @@
 #include "engine/ui/ui_system.h"
 
 namespace {
+
+// Mesa unloads its driver when the last context goes; what the driver still
+// holds then looks leaked to the sanitizer build's leak checker. Keeping the
+// driver libraries loaded keeps that memory reachable.
+void pinGlDrivers() {
+  std::ifstream maps("/proc/self/maps");
+  std::set<std::string> libs;
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string path = line.substr(slash);
+    if (path.find("dri") != std::string::npos || path.find("gallium") != std::string::npos ||
+        path.find("LLVM") != std::string::npos || path.find("mesa") != std::string::npos ||
+        path.find("glapi") != std::string::npos) {
+      libs.insert(path);
+    }
+  }
+  for (const std::string& lib : libs) dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 // One fixed frame drawn for real: a red box in front of the camera, a white
 // label in the top-left corner. The checks are loose so that any working GL
@@ -39,6 +63,7 @@ class RenderFrame : public ::testing::TestWithParam<int> {
     wo.audio = false;
     wo.vsync = false;
     window_ = sl::Window::open(*engine_, wo);
+    if (window_) pinGlDrivers();
   }
   void TearDown() override {
     window_.reset();
