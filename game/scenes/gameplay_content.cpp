@@ -6,12 +6,14 @@
 #include "game/courses/course_catalogue.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_props.h"
+#include "game/ghost/ghost_prefabs.h"
 #include "game/prefabs/vehicle_prefabs.h"
 
 namespace game {
 
 void buildGamePlayContent(sl::Engine& e, GameManager& gm) {
   registerVehiclePrefabs(e);
+  registerGhostPrefabs(e);
   registerPropPrefabs(e);
   for (const VehicleSpec& v : vehicleSpecs()) gm.VehicleTemplates.push_back(v.name);
 
