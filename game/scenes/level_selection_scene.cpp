@@ -86,8 +86,9 @@ sl::Object& levelButton(sl::Object& page, int n, glm::vec2 pos) {
   ui::text(frontier, "Next", "levels.next", {0, -72}, {140, 30}, 18, ui::kBackdrop);
   frontier.setActive(false);
 
-  sl::Object& lock = ui::panel(b, "Lock", {0, 0}, size, {0.09f, 0.12f, 0.20f, 0.97f});
-  ui::image(lock, "LockIcon", "ui/lock", {0, -10}, {70, 70}, ui::kTextDim);
+  sl::Object& lock = ui::panel(b, "Lock", {0, 0}, size, {0.09f, 0.12f, 0.20f, 1.0f});
+  ui::label(lock, "Number", number, {0, -60}, {140, 40}, 26, {1, 1, 1, 0.3f});
+  ui::image(lock, "LockIcon", "ui/lock", {0, -4}, {64, 64}, ui::kTextDim);
 
   sl::Object& holder = sl::RectTransform::create(b, "StarHolder", {0, 58}, {140, 44});
   for (int k = 0; k < 3; ++k) {
@@ -104,7 +105,7 @@ sl::Object& levelButton(sl::Object& page, int n, glm::vec2 pos) {
 sl::Object& smallButton(sl::Object& parent, const std::string& name, const std::string& icon, const std::string& key,
                         glm::vec2 pos) {
   sl::Object& b = ui::iconButton(parent, name, icon, pos, 54, ui::kPanelLight);
-  ui::text(b, "Caption", key, {0, 40}, {110, 22}, 15, ui::kTextDim);
+  ui::text(b, "Caption", key, {0, 40}, {100, 22}, 14, ui::kTextDim);
   return b;
 }
 
@@ -200,20 +201,20 @@ void buildLevelSelection(sl::Engine& engine) {
   }
 
   sl::Object& play = ui::button(canvas, "Playbtn", "", {472, 172}, {290, 150}, ui::kPrimary);
-  ui::image(play, "Icon", "ui/play", {-92, 0}, {64, 64}, ui::kText);
-  ui::text(play, "Text", "levels.play", {28, 0}, {200, 80}, 50, ui::kText);
+  ui::image(play, "Icon", "ui/play", {-100, 0}, {60, 60}, ui::kText);
+  ui::text(play, "Text", "levels.play", {34, 0}, {210, 80}, 40, ui::kText);
   later(play, &LevelSelection::Playbtn);
 
   // Small buttons along the bottom.
   const float by = 290;
-  later(smallButton(canvas, "SettingFunc", "ui/gear", "levels.settings", {-590, by}), &LevelSelection::SettingFunc);
-  later(smallButton(canvas, "RateUsDialoge", "ui/star", "levels.rate", {-500, by}), &LevelSelection::RateUsDialoge);
-  later(smallButton(canvas, "MoreApp", "ui/play", "levels.more", {-410, by}), &LevelSelection::MoreApp);
-  later(smallButton(canvas, "PrivacyPolicyOpen", "ui/check", "levels.privacy", {-320, by}),
+  later(smallButton(canvas, "SettingFunc", "ui/gear", "levels.settings", {-586, by}), &LevelSelection::SettingFunc);
+  later(smallButton(canvas, "RateUsDialoge", "ui/star", "levels.rate", {-486, by}), &LevelSelection::RateUsDialoge);
+  later(smallButton(canvas, "MoreApp", "ui/play", "levels.more", {-386, by}), &LevelSelection::MoreApp);
+  later(smallButton(canvas, "PrivacyPolicyOpen", "ui/check", "levels.privacy", {-286, by}),
         &LevelSelection::PrivacyPolicyOpen);
-  later(smallButton(canvas, "ShowLeaderBoard", "ui/cash", "levels.leaderboard", {-230, by}),
+  later(smallButton(canvas, "ShowLeaderBoard", "ui/cash", "levels.leaderboard", {-186, by}),
         &LevelSelection::ShowLeaderBoard);
-  later(smallButton(canvas, "ShowAchievement", "ui/nitro", "levels.achievements", {-140, by}),
+  later(smallButton(canvas, "ShowAchievement", "ui/nitro", "levels.achievements", {-86, by}),
         &LevelSelection::ShowAchievement);
 
   // Dialogs, over everything else.

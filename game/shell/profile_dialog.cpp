@@ -43,10 +43,10 @@ sl::Object& buildProfileDisplay(sl::Object& parent, glm::vec2 pos) {
   return badge;
 }
 
-sl::Object& buildProfileDialog(sl::Object& canvas, glm::vec2 badgePos) {
-  sl::Object& badge = buildProfileBadge(canvas, badgePos);
+sl::Object& buildProfileDialog(sl::Object& screen, glm::vec2 badgePos) {
+  sl::Object& badge = buildProfileBadge(screen, badgePos);
 
-  sl::Object& dialog = sl::RectTransform::create(canvas, "loginDialogue", {0, 0}, sl::Canvas::kReferenceSize);
+  sl::Object& dialog = sl::RectTransform::create(screen, "loginDialogue", {0, 0}, sl::Canvas::kReferenceSize);
   sl::Object& box = makeDialog(dialog, 840, 580);
   ui::text(box, "ProfileTitle", "profile.title", {0, -240}, {700, 60}, 40, ui::kAccent);
   ui::text(box, "NameCaption", "profile.name", {0, -178}, {700, 40}, 24, ui::kTextDim);

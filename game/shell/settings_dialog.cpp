@@ -81,9 +81,13 @@ void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSoun
   }
 
   // Rows: an icon and a caption on the left, the control on the right.
-  const float ix = -330, cx = -200, rx = 130;
+  const float ix = -335, cx = -180, rx = 130;
   auto row = [&](const char* name, const char* icon, const char* key, float y) {
-    ui::image(box, std::string(name) + "Icon", icon, {ix, y}, {38, 38}, ui::kTextDim);
+    if (*icon == '\0') {
+      ui::label(box, std::string(name) + "Icon", "Aa", {ix, y}, {44, 40}, 24, ui::kTextDim);
+    } else {
+      ui::image(box, std::string(name) + "Icon", icon, {ix, y}, {38, 38}, ui::kTextDim);
+    }
     caption(box, std::string(name) + "Caption", key, {cx, y});
   };
   row("Sound", "ui/sound", "settings.sound", -138);
@@ -115,7 +119,7 @@ void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSoun
     modeButtons.push_back(&b);
   }
 
-  row("Language", "ui/circle", "settings.language", 148);
+  row("Language", "", "settings.language", 148);
   sl::Object& langButton = ui::button(box, "LanguageButton", "", {rx, 148}, {280, 54}, ui::kSecondary);
   ui::localize(ui::label(langButton, "Text", "", {0, 0}, {280, 54}, 24, ui::kText), "languageName");
 

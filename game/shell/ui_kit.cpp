@@ -83,7 +83,13 @@ sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 p
 void localize(sl::Object& labelOrButton, const std::string& key) {
   sl::Object* target = &labelOrButton;
   if (!target->get<sl::Label>()) {
-    if (sl::Object* caption = target->findChild("Text")) target = caption;
+    if (sl::Object* caption = target->findChild("Text")) {
+      target = caption;
+    } else {
+      // A button built without a caption gets one, as ui::button makes it.
+      const glm::vec2 size = sl::RectTransform::of(labelOrButton).size();
+      target = &label(labelOrButton, "Text", "", {0, 0}, size, static_cast<int>(size.y * 0.42f), kText);
+    }
   }
   if (auto* existing = target->get<sl::LocalizedText>()) {
     existing->setKey(key);

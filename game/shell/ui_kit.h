@@ -46,7 +46,8 @@ sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 p
 
 // Gives a label a string-table key: it then shows that key's text in the
 // current language and follows every switch. On a button (or any object
-// without a label) the caption child "Text" gets the key. Only for fixed
+// without a label) the caption child "Text" gets the key; one is made when
+// the button has none. Only for fixed
 // captions: a label the game writes into must carry no key.
 void localize(sl::Object& labelOrButton, const std::string& key);
 // A label showing a string-table text.
