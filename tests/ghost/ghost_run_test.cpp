@@ -17,7 +17,6 @@
 #include "game/gameplay/game_manager.h"
 #include "game/ghost/ghost.h"
 #include "game/ghost/ghost_file.h"
-#include "game/ghost/ghost_prefabs.h"
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
 #include "game/progress/pref_keys.h"
@@ -60,8 +59,6 @@ class GhostRun : public ::testing::Test {
     sl::prefs().setInt(keys::Level, 1);
     sl::prefs().setInt(keys::UnlockedLevel, 1);
     if (recorded >= 0) sl::prefs().setInt(keys::Recorded, recorded);
-    // Registering again is harmless where the scene registers them itself.
-    registerGhostPrefabs(host_->engine());
     host_->stepFrames(1);
     return *GameManager::instance;
   }
