@@ -33,14 +33,19 @@ class MenuHarness : public ::testing::Test {
   }
 
   void open(const std::string& scene, const std::function<void()>& save = {}) {
+    prepare(scene);
+    if (save) save();
+    ASSERT_TRUE(host_->ensureStarted());
+  }
+  // The game booted with `scene` as its start scene, not built yet: a
+  // script's store commands still come first.
+  void prepare(const std::string& scene) {
     host_.reset();
     app::GameHost::Options o;
     o.dataDir = dir_;
     o.logToFile = false;
     o.startScene = scene;
     host_ = std::make_unique<app::GameHost>(o);
-    if (save) save();
-    ASSERT_TRUE(host_->ensureStarted());
   }
 
   app::GameHost& host() { return *host_; }
