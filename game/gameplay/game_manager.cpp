@@ -22,6 +22,7 @@
 #include "game/gameplay/car_physics.h"
 #include "game/gameplay/clock_text.h"
 #include "game/gameplay/rate_us.h"
+#include "game/garage/stored_paint.h"
 #include "game/progress/pref_keys.h"
 #include "game/shell/loading_manager.h"
 
@@ -112,6 +113,8 @@ void GameManager::awake() {
   ActiveVehicle = engine().spawn(VehicleTemplates[static_cast<size_t>(vehicle)], startPoint->position(),
                                  startPoint->rotation());
   CarPhysics* car = nullptr;
+  // The car wears the colour and texture applied in the paint shop.
+  if (ActiveVehicle) applyStoredPaint(*ActiveVehicle, vehicle);
   if (ActiveVehicle) {
     car = ActiveVehicle->get<CarPhysics>();
     if (!car) car = &ActiveVehicle->add<CarPhysics>();
