@@ -9,20 +9,30 @@
 namespace game {
 
 void ChildCount::onEnable() {
-  const glm::vec3 p = object().position();
+  centre_ = object().position();
+  pending_ = true;
+  invoke([this] { Deattch(); }, kRemoveAfter);
+}
+
+void ChildCount::fixedUpdate() {
+  if (!pending_) return;
+  pending_ = false;
+  blast(centre_);
+}
+
+void ChildCount::blast(const glm::vec3& p) {
   glm::vec3 ahead(0.0f);
   if (GameManager* gm = GameManager::instance.get(); gm && gm->ActiveVehicle) ahead = gm->ActiveVehicle->forward();
-  if (sl::PhysicsWorld* world = sl::PhysicsWorld::of(engine())) {
-    // Once per collider in range, as a body with several pieces is pushed
-    // once for each of them.
-    for (sl::Collider* c : world->overlapSphere(p, radius)) {
-      sl::RigidBody* body = c->attachedRigidBody();
-      if (!body) continue;
-      body->addExplosionForce(power, p, radius, kUpwardsModifier, sl::ForceMode::Force);
-      body->addForce(ahead * kPush, sl::ForceMode::Force);
-    }
+  sl::PhysicsWorld* world = sl::PhysicsWorld::of(engine());
+  if (!world) return;
+  // Once per collider in range: a body with several pieces is pushed once
+  // for each of them.
+  for (sl::Collider* c : world->overlapSphere(p, radius)) {
+    sl::RigidBody* body = c->attachedRigidBody();
+    if (!body) continue;
+    body->addExplosionForce(power, p, radius, kUpwardsModifier, sl::ForceMode::Force);
+    body->addForce(ahead * kPush, sl::ForceMode::Force);
   }
-  invoke([this] { Deattch(); }, kRemoveAfter);
 }
 
 void ChildCount::Deattch() { engine().destroy(object()); }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/component.h"
 
 namespace game {
@@ -20,7 +22,17 @@ class ChildCount : public sl::Component {
   float power = 20.0f;
 
   void onEnable() override;
+  void fixedUpdate() override;
   void Deattch();
+
+ private:
+  void blast(const glm::vec3& p);
+
+  // Showing a hierarchy enables this object before the pieces below it, so
+  // the blast waits for the next physics step, when they are all in the
+  // world; the forces act in that same step either way.
+  glm::vec3 centre_{0.0f};
+  bool pending_ = false;
 };
 
 }  // namespace game

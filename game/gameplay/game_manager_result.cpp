@@ -61,7 +61,9 @@ void setTick(const sl::Ref<sl::Label>& label, bool on) {
 // (the chain ends there), else the value moved on and was shown.
 bool countStep(float& value, float target, float rate, float dt, const sl::Ref<sl::Label>& label) {
   if (!(value < target)) return false;
-  value = std::clamp(value + rate * dt, 0.0f, target);
+  // Clamped to 0..target without std::clamp, which needs 0 <= target (a
+  // stored negative balance would break that).
+  value = std::min(std::max(value + rate * dt, 0.0f), target);
   setText(label, std::to_string(roundEven(value)));
   return true;
 }
@@ -82,12 +84,13 @@ void GameManager::CalculateEarning() {
   const LevelsInfo* info = currentLevel();
   const int coins = info ? info->CollectedCoins : 0;
   counterCoin = static_cast<float>(coins * kCoinValue);
+  // The tick goes on first: a counter that ends at once switches it off.
   if (coins != 0) {
-    startSequence(CountUpToTarget());
     setTick(CoinsText_GameOver, true);
+    startSequence(CountUpToTarget());
   } else {
-    startSequence(WaitForFinalCounter());
     setTick(ScoreText_GameOver, true);
+    startSequence(WaitForFinalCounter());
   }
 }
 
@@ -139,6 +142,7 @@ sl::Seq GameManager::CountUpToTarget() {
     }
     co_await sl::nextFrame();
   }
+  setTick(CoinsText_GameOver, false);
 }
 
 sl::Seq GameManager::CountUpToTime() {
@@ -150,6 +154,8 @@ sl::Seq GameManager::CountUpToTime() {
     }
     co_await sl::nextFrame();
   }
+  // A time bonus of 0 or less ends the chain here; its tick must not run on.
+  setTick(TimeText_GamOver, false);
 }
 
 sl::Seq GameManager::WaitForFinalCounter() {
@@ -164,6 +170,7 @@ sl::Seq GameManager::WaitForFinalCounter() {
     }
     co_await sl::nextFrame();
   }
+  setTick(ScoreText_GameOver, false);
 }
 
 sl::Seq GameManager::WaitForEndCounter() {
