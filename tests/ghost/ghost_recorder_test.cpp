@@ -10,8 +10,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/store/store_system.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/gameplay/car_physics.h"
@@ -20,6 +22,7 @@
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
 #include "game/prefabs/vehicle_prefabs.h"
+#include "game/prefabs/vehicle_specs.h"
 #include "game/progress/pref_keys.h"
 
 namespace game {
@@ -350,6 +353,37 @@ TEST_F(GhostRig, TheGhostCarTurnsNewColorWhileThePlayerOverlapsIt) {
   EXPECT_EQ(paint->color(), tyers.OldColor);
   // Nothing solid: the parked player was not pushed.
   expectNear(vehicle().position(), glm::vec3(0, 1, 0));
+}
+
+TEST_F(GhostRig, EveryVehicleHasAGhostCarOfItsOwn) {
+  ASSERT_FALSE(vehicleSpecs().empty());
+  for (const VehicleSpec& spec : vehicleSpecs()) {
+    SCOPED_TRACE(spec.name);
+    sl::Object* g = engine_->spawn(spec.GhostName);
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->activeSelf());  // shown by playback
+    const Tyers* tyers = g->get<Tyers>();
+    ASSERT_NE(tyers, nullptr);
+    ASSERT_EQ(tyers->wheels.size(), 4u);
+    for (size_t j = 0; j < 4; ++j) {
+      EXPECT_EQ(tyers->wheels[j]->name(), sl::VehicleController::kWheelNames[j]);
+    }
+    ASSERT_FALSE(tyers->CarMaterials.empty());
+    std::vector<sl::MeshRenderer*> renderers;
+    g->getAllInChildren<sl::MeshRenderer>(renderers, true);
+    ASSERT_FALSE(renderers.empty());
+    for (const sl::MeshRenderer* r : renderers) {
+      for (const sl::MaterialPtr& m : r->materials()) EXPECT_TRUE(m->transparent());
+    }
+    const sl::RigidBody* rb = g->get<sl::RigidBody>();
+    ASSERT_NE(rb, nullptr);
+    EXPECT_TRUE(rb->isKinematic());
+    std::vector<sl::Collider*> colliders;
+    g->getAllInChildren<sl::Collider>(colliders, true);
+    ASSERT_EQ(colliders.size(), 1u);
+    EXPECT_TRUE(colliders[0]->isTrigger());
+    engine_->destroy(*g);
+  }
 }
 
 }  // namespace
