@@ -29,7 +29,7 @@ Settings settings(int level) {
     default:
       s.resolutionScale = 1.0f;
       s.shadows = true;
-      s.shadowMapSize = 2048;
+      s.shadowMapSize = 1536;
       s.particleScale = 1.0f;
       s.drawDistance = 500.0f;
       s.msaaSamples = 0;
