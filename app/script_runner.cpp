@@ -317,10 +317,11 @@ void BuiltinCommands::install(ScriptRunner& r) {
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     s.advanced();
     const double dt = s.host().options().fixedFrameDt;
+    const bool isPath = a[2].find('/') != std::string::npos;
+    sl::Engine& e = s.host().engine();
     double waited = 0;
-    std::string why;
     for (;;) {
-      sl::Object* o = s.resolve(a[2], why);
+      sl::Object* o = isPath ? e.findPath(a[2]) : e.findActiveByName(a[2]);
       if (o && o->activeInHierarchy()) return {};
       if (waited + 1e-9 >= secs) return "\"" + a[2] + "\" not active after " + a[3] + " s";
       s.host().step();

@@ -276,9 +276,11 @@ void Engine::clearScene() {
   for (EngineSystem* s : systems_) s->onSceneCleared();
 }
 
-void Engine::forEach(const std::function<bool(Object&)>& fn) const {
+template <class Fn>
+void Engine::forEach(Fn&& fn) const {
   // Depth-first, in hierarchy order, without recursion.
   std::vector<Object*> stack;
+  stack.reserve(64);
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
     Object* o = stack.back();

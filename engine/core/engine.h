@@ -135,7 +135,8 @@ class Engine {
   void propagateActive(Object& o, bool parentActive);
   void destroyNow(Object& o);
   void destroyComponentNow(Component& c);
-  void forEach(const std::function<bool(Object&)>& fn) const;
+  template <class Fn>
+  void forEach(Fn&& fn) const;
   void runStarts();
   void processDestroys();
 

@@ -1,0 +1,116 @@
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "app/game_host.h"
+#include "engine/core/log.h"
+#include "engine/store/store_system.h"
+#include "game/courses/autopilot.h"
+#include "game/gameplay/game_manager.h"
+#include "game/progress/pref_keys.h"
+
+// Every heap allocation of the process, to count them per frame.
+static std::atomic<long> g_allocations{0};
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Session {
+  std::filesystem::path dir;
+  std::unique_ptr<app::GameHost> host;
+  explicit Session(int level) {
+    char tmpl[] = "/tmp/stuntline-bench-XXXXXX";
+    dir = mkdtemp(tmpl);
+    sl::log::setQuiet(true);
+    app::GameHost::Options o;
+    o.dataDir = dir;
+    o.startScene = "GamePlay";
+    o.logToFile = false;
+    host = std::make_unique<app::GameHost>(o);
+    sl::prefs().setInt(game::keys::Level, level);
+    sl::prefs().setInt(game::keys::UnlockedLevel, 30);
+    host->step();
+  }
+  ~Session() {
+    host.reset();
+    std::filesystem::remove_all(dir);
+  }
+  bool active(const char* name) {
+    sl::Object* o = host->engine().findAnyByName(name);
+    return o && o->activeInHierarchy();
+  }
+  // Steps until the named object shows; returns the frames it took. The
+  // object is looked up once, so the search is not what gets measured.
+  long until(const char* name, long maxFrames) {
+    sl::Ref<sl::Object> o = host->engine().findAnyByName(name);
+    long f = 0;
+    while (f < maxFrames && o && !o->activeInHierarchy()) {
+      host->step();
+      ++f;
+    }
+    return f;
+  }
+};
+
+// The autopilot plays every level in a row, each from the level list's
+// start to its completion panel, with every gameplay component at work.
+void BM_PlayAllThirtyLevels(benchmark::State& state) {
+  long frames = 0;
+  double wall = 0;
+  int completed = 0;
+  for (auto _ : state) {
+    for (int level = 1; level <= 30; ++level) {
+      Session s(level);
+      auto t0 = std::chrono::steady_clock::now();
+      long f = s.until("AllControls", 60L * 30);
+      game::GameManager* gm = game::GameManager::instance.get();
+      if (!gm || !gm->ActiveVehicle) continue;
+      game::Autopilot::drive(s.host->engine(), *gm->ActiveVehicle, level - 1);
+      f += s.until("LevelComplete", 60L * 240);
+      wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      frames += f;
+      if (s.active("LevelComplete")) {
+        ++completed;
+      } else {
+        std::fprintf(stderr, "level %d: no completion\n", level);
+      }
+    }
+  }
+  const double simulated = static_cast<double>(frames) / 60.0;
+  state.counters["levels_completed"] = completed;
+  state.counters["sim_x_real"] = simulated / wall;
+  state.counters["ns_per_frame"] = wall * 1e9 / static_cast<double>(frames);
+}
+BENCHMARK(BM_PlayAllThirtyLevels)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Heap allocations per frame while the autopilot drives level 1 steadily.
+void BM_AllocationsPerDrivingFrame(benchmark::State& state) {
+  Session s(1);
+  s.until("AllControls", 60L * 30);
+  game::GameManager* gm = game::GameManager::instance.get();
+  game::Autopilot::drive(s.host->engine(), *gm->ActiveVehicle, 0);
+  for (int i = 0; i < 120; ++i) s.host->step();  // up to speed
+  long frames = 0;
+  const long before = g_allocations.load();
+  for (auto _ : state) {
+    s.host->step();
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+}
+BENCHMARK(BM_AllocationsPerDrivingFrame)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
