@@ -143,7 +143,9 @@ void GameManager::update() {
   sl::VehicleController* vc = ActiveVehicle ? ActiveVehicle->get<sl::VehicleController>() : nullptr;
   CarPhysics* car = ActiveVehicle ? ActiveVehicle->get<CarPhysics>() : nullptr;
   // Driving input is live exactly while the driving controls are shown.
-  if (vc) vc->setInputEnabled(AllControls && AllControls->activeInHierarchy());
+  const bool driving = AllControls && AllControls->activeInHierarchy();
+  if (vc) vc->setInputEnabled(driving);
+  if (driving) desktopKeys();
 
   if (vc && vc->speedKmh() >= 5.0f && !isGameStart) {
     isGameStart = true;
@@ -204,6 +206,19 @@ void GameManager::LevelTimeCalcultaion() {
   if (IsOver) return;
   EndTime_GameOver += clock().deltaTime();
   TotalGameTime = toMilliseconds(EndTime_GameOver);
+}
+
+// The desktop's keys for the driving screen's buttons.
+void GameManager::desktopKeys() {
+  const sl::Input& in = engine().input();
+  if (in.keyPressed("N")) {
+    NosDown();
+    if (NosBooster) NosBooster->play();
+  }
+  if (in.keyReleased("N")) NosUp();
+  if (in.keyPressed("R")) ResetCar();
+  if (in.keyPressed("C")) SwitchCam();
+  if (in.keyPressed("P")) pauseFunction();
 }
 
 void GameManager::checkBackKey() {

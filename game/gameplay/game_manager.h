@@ -152,6 +152,7 @@ class GameManager : public sl::Component {
 
  private:
   void checkBackKey();
+  void desktopKeys();
   void leave(const char* scene);
   void setTimeLabelWarning(bool warn);
   float nosGauge() const;
