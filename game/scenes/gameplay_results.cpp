@@ -115,7 +115,7 @@ struct Scatter {
   float range(float a, float b) { return a + (b - a) * next(); }
 };
 
-// Paper falling behind the panel for as long as it is shown.
+// Paper falling either side of the panel for as long as it is shown.
 void confetti(Object& back) {
   Object& fall = sl::RectTransform::create(back, "Confetti", {0, 0}, sl::Canvas::kReferenceSize);
   fall.setSiblingIndex(0);
@@ -123,10 +123,12 @@ void confetti(Object& back) {
   auto& clip = fall.add<sl::Clip>();
   auto& line = clip.add("fall").loop();
   Scatter rng;
-  constexpr int kPieces = 36;
+  constexpr int kPieces = 28;
   for (int i = 0; i < kPieces; ++i) {
     const std::string name = "Piece" + std::to_string(i);
-    const float x = rng.range(-630.0f, 630.0f);
+    // In the margins beside the panel, where the paper shows.
+    const float side = i % 2 == 0 ? -1.0f : 1.0f;
+    const float x = side * rng.range(410.0f, 630.0f);
     const glm::vec2 size(rng.range(9.0f, 16.0f), rng.range(14.0f, 24.0f));
     ui::image(fall, name, "ui/round", {x, -400}, size, colours[i % 6]);
     const float start = rng.range(0.0f, 1.4f);
@@ -194,19 +196,19 @@ void buildComplete(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
 }
 
 void buildFailed(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
-  Object& failed = resultDialog(canvas, "LevelFailed", {660, 460});
+  Object& failed = resultDialog(canvas, "LevelFailed", {660, 400});
   auto& sting = failed.add<sl::AudioSource>("fail");
   sting.setPlayOnEnable(true);
   Object& box = *failed.findChild("Panel");
-  textLabel(box, "Title", "LEVEL FAILED", {0, -172}, {600, 60}, 46, ui::kDanger);
-  textLabel(box, "Subtitle", "Off the course! Try that again.", {0, -112}, {600, 40}, 26, ui::kTextDim);
-  Object& coins = ui::panel(box, "CoinsRow", {0, -20}, {520, 76}, ui::kPanelLight);
+  textLabel(box, "Title", "LEVEL FAILED", {0, -142}, {600, 60}, 46, ui::kDanger);
+  textLabel(box, "Subtitle", "Off the course! Try that again.", {0, -84}, {600, 40}, 26, ui::kTextDim);
+  Object& coins = ui::panel(box, "CoinsRow", {0, 0}, {520, 76}, ui::kPanelLight);
   ui::image(coins, "Icon", "ui/coin", {-220, 0}, {48, 48}, ui::kAccent);
   textLabel(coins, "Caption", "COINS", {-90, 0}, {180, 60}, 28, ui::kTextDim, sl::TextAlign::MiddleLeft);
   sl::Label& value =
       textLabel(coins, "CoinsText_GameOverFail", "0", {130, 0}, {220, 60}, 40, ui::kAccent, sl::TextAlign::MiddleRight);
   gm.CoinsText_GameOverFail = &value;
-  resultButtons(box, 120, ref);
+  resultButtons(box, 112, ref);
   gm.LevelFailed = &failed;
 }
 
