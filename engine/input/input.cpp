@@ -35,7 +35,8 @@ void Input::beginFrame() {
   // A release of something pressed this frame (or a press of something
   // released this frame) waits for the next frame, with everything after it
   // for that key or finger; other keys and fingers go on.
-  std::deque<Event> later;
+  std::deque<Event>& later = later_;
+  later.clear();
   std::set<std::string, std::less<>> blockedKeys;
   std::set<int> blockedTouches;
   for (Event& e : queue_) {

@@ -58,6 +58,7 @@ class Input {
     std::string key;
   };
   std::deque<Event> queue_;
+  std::deque<Event> later_;  // kept, so a frame allocates nothing
   std::vector<Touch> touches_;
   std::set<std::string, std::less<>> held_, pressed_, released_;
   std::map<std::string, float, std::less<>> gamepad_;

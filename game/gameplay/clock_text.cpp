@@ -36,11 +36,18 @@ std::string timeSpanText(int64_t milliseconds) {
 std::optional<std::string> clockLabel(float mytime) {
   if (!(mytime > 0.0f)) return std::nullopt;
   const int64_t ms = toMilliseconds(mytime);
-  const std::string text = timeSpanText(ms);
-  // Positions count from the start of "hh:mm:ss"; a day part would shift
-  // them, but no level clock runs that long.
-  if (ms > 60'000) return " " + text.substr(4, 4);
-  return " " + text.substr(6, 2) + " Sec";
+  // The pieces of "hh:mm:ss" the label shows, built without the whole text
+  // so a frame allocates nothing: the last minute digit and the seconds
+  // above a minute, else the seconds.
+  const unsigned m = static_cast<unsigned>(ms / 60'000 % 60);
+  const unsigned s = static_cast<unsigned>(ms / 1000 % 60);
+  char buf[16];
+  if (ms > 60'000) {
+    std::snprintf(buf, sizeof buf, " %u:%02u", m % 10, s);
+  } else {
+    std::snprintf(buf, sizeof buf, " %02u Sec", s);
+  }
+  return std::string(buf);
 }
 
 }  // namespace game
