@@ -1,5 +1,7 @@
 #include "game/shell/ui_kit.h"
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 #include "engine/platform/localization.h"
 #include "engine/ui/button.h"
@@ -37,7 +39,10 @@ sl::Object& button(sl::Object& parent, const std::string& name, const std::strin
   img.setColor(color);
   o.add<sl::Button>();
   if (!caption.empty()) {
-    label(o, "Text", caption, {0, 0}, size, static_cast<int>(size.y * 0.42f), kText);
+    // Fit the caption's width too: bold capitals run about 0.7 em wide.
+    const float chars = static_cast<float>(std::max<size_t>(1, caption.size()));
+    const float fit = (size.x - 16.0f) / (0.7f * chars);
+    label(o, "Text", caption, {0, 0}, size, static_cast<int>(std::min(size.y * 0.42f, fit)), kText);
   }
   return o;
 }
