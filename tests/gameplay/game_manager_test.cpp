@@ -209,13 +209,14 @@ TEST_F(LevelManager, BrakeHoldsTheHandbrakeAndLightsTheBrakes) {
   brake->get<sl::Button>()->press();
   frames(1);
   EXPECT_FLOAT_EQ(vc->handbrake(), 0.0f);
-  if (car->Brakes) EXPECT_EQ(car->Brakes->material(), car->LightOff);
+  ASSERT_TRUE(car->Brakes);
+  EXPECT_EQ(car->Brakes->material(), car->LightOff);
   brake->get<sl::Button>()->release();
   for (float expected : {0.25f, 0.5f, 0.75f, 1.0f, 1.0f}) {
     frames(1);
     EXPECT_FLOAT_EQ(vc->handbrake(), expected);
   }
-  if (car->Brakes) EXPECT_EQ(car->Brakes->material(), car->LightOn);
+  EXPECT_EQ(car->Brakes->material(), car->LightOn);
 }
 
 }  // namespace

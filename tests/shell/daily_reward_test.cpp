@@ -48,7 +48,9 @@ class DailyRewardTest : public ::testing::Test {
     now_ = now;
     open();
     const int before = cash();
-    if (panelShown()) EXPECT_TRUE(reward().claim());
+    if (panelShown()) {
+      EXPECT_TRUE(reward().claim());
+    }
     return cash() - before;
   }
 
