@@ -48,6 +48,8 @@ glm::vec3 moveTowards(const glm::vec3& from, const glm::vec3& to, float maxDista
 }
 
 void CarPhysics::awake() {
+  // Props tell the player's car by its tag.
+  object().setTag("Player");
   // The template's settings come with the vehicle it is added to.
   if (auto* t = object().get<VehicleTemplate>()) {
     TargetObj = t->TargetObj;

@@ -22,6 +22,7 @@
 #include "game/gameplay/car_physics.h"
 #include "game/gameplay/clock_text.h"
 #include "game/gameplay/rate_us.h"
+#include "game/gameplay/unlock_mechanizm.h"
 #include "game/garage/stored_paint.h"
 #include "game/progress/pref_keys.h"
 #include "game/shell/loading_manager.h"
@@ -53,8 +54,11 @@ LevelsInfo* GameManager::currentLevelMutable() {
   return &Levels[static_cast<size_t>(LevelNo)];
 }
 
-void GameManager::levelFailedBookkeeping() {}
-void GameManager::failedCountUp() {}
+void GameManager::levelFailedBookkeeping() {
+  if (UnlockMechanizm::instance) UnlockMechanizm::instance->CheckLevelFailed();
+}
+
+void GameManager::failedCountUp() { FaileCounter(); }
 
 void GameManager::awake() {
   sl::PrefStore& st = sl::prefs();
