@@ -91,9 +91,9 @@ void main() {
   vec3 color = albedo * (ambient + sun);
   if (uGloss > 0.0) {
     vec3 h = normalize(uToSun + v);
-    float spec = pow(max(dot(n, h), 0.0), mix(12.0, 160.0, uGloss)) * uGloss * 1.4;
+    float specular = pow(max(dot(n, h), 0.0), mix(12.0, 160.0, uGloss)) * uGloss * 1.4;
     float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0) * uGloss;
-    color += toLinear(uSunColor) * spec * sh + toLinear(uSkyZenith) * fres * 0.5;
+    color += toLinear(uSunColor) * specular * sh + toLinear(uSkyZenith) * fres * 0.5;
   }
   color += toLinear(uEmissive);
   color = sqrt(max(color, vec3(0.0)));

@@ -14,10 +14,10 @@
 
 namespace game {
 
-sl::Object& buildDisplayCar(sl::Object& parent, const std::string& name, const VehicleSpec& spec, int index) {
+sl::Object& buildDisplayCar(sl::Object& parent, const std::string& name, const VehicleSpec& model, int index) {
   sl::Engine& e = parent.engine();
   sl::Object& root = e.create(name, &parent);
-  VehicleBodyMesh body = buildVehicleBody(spec);
+  VehicleBodyMesh body = buildVehicleBody(model);
   const VehicleBodyLayout& l = body.layout;
 
   sl::Object& shell = e.create("Body", &root);
@@ -25,8 +25,8 @@ sl::Object& buildDisplayCar(sl::Object& parent, const std::string& name, const V
   sl::Object& brakes = e.create("Brakes", &root);
   brakes.add<sl::MeshRenderer>(body.brakeLights, sl::Material::make({0.4f, 0.03f, 0.03f, 1.0f})).setCastShadows(false);
 
-  PartMesh wheel = buildWheelMesh(spec);
-  const float x = spec.track * 0.5f;
+  PartMesh wheel = buildWheelMesh(model);
+  const float x = model.track * 0.5f;
   const float y = l.wheelY;
   const glm::vec3 at[4] = {{-x, y, l.frontZ}, {x, y, l.frontZ}, {-x, y, l.rearZ}, {x, y, l.rearZ}};
   sl::Object& wheels = e.create("Wheels", &root);
@@ -37,7 +37,7 @@ sl::Object& buildDisplayCar(sl::Object& parent, const std::string& name, const V
     tyre.add<sl::MeshRenderer>(wheel.mesh, wheel.materials);
   }
   // Tyres on the turntable, whatever the springs' length.
-  root.setLocalPosition({0.0f, std::max(0.0f, spec.wheelRadius - l.wheelY), 0.0f});
+  root.setLocalPosition({0.0f, std::max(0.0f, model.wheelRadius - l.wheelY), 0.0f});
 
   auto& look = root.add<VehicleLook>();
   look.paint = body.paint;

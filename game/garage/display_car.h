@@ -10,6 +10,6 @@ namespace game {
 // The garage's model of vehicle `index`: its body and wheels without
 // physics, standing at the parent's origin, its paint ready for the paint
 // shop (CarMaterial) and for body textures (CarTextureChange).
-sl::Object& buildDisplayCar(sl::Object& parent, const std::string& name, const VehicleSpec& spec, int index);
+sl::Object& buildDisplayCar(sl::Object& parent, const std::string& name, const VehicleSpec& model, int index);
 
 }  // namespace game

@@ -32,8 +32,8 @@ sl::Object& part(sl::Object& parent, const std::string& name, const glm::vec3& a
 
 }  // namespace
 
-void buildGhostCar(sl::Object& root, const VehicleSpec& spec) {
-  VehicleBodyMesh body = buildVehicleBody(spec);
+void buildGhostCar(sl::Object& root, const VehicleSpec& model) {
+  VehicleBodyMesh body = buildVehicleBody(model);
   const VehicleBodyLayout& l = body.layout;
   auto& tyers = root.add<Tyers>();
   tyers.OldColor = kOldColor;
@@ -52,9 +52,9 @@ void buildGhostCar(sl::Object& root, const VehicleSpec& spec) {
   // Same names and places as the vehicle's wheels, so their recorded
   // poses fit.
   sl::Object& wheels = part(root, "Wheels", glm::vec3(0.0f));
-  PartMesh wheelMesh = buildWheelMesh(spec);
+  PartMesh wheelMesh = buildWheelMesh(model);
   auto rubber = translucent({0.08f, 0.1f, 0.14f, 0.35f}, 0.2f, "GhostTyre");
-  const float x = spec.track * 0.5f;
+  const float x = model.track * 0.5f;
   const glm::vec3 at[4] = {{-x, l.wheelY, l.frontZ}, {x, l.wheelY, l.frontZ}, {-x, l.wheelY, l.rearZ}, {x, l.wheelY, l.rearZ}};
   for (int i = 0; i < sl::VehicleController::kWheelCount; ++i) {
     const std::string name(sl::VehicleController::kWheelNames[static_cast<size_t>(i)]);
@@ -82,12 +82,12 @@ void buildGhostCar(sl::Object& root, const VehicleSpec& spec) {
 }
 
 void registerGhostPrefabs(sl::Engine& engine) {
-  for (const VehicleSpec& spec : vehicleSpecs()) {
-    if (spec.GhostName.empty()) {
-      sl::log::warning("Vehicle \"" + spec.name + "\" has no GhostName; it drives without a ghost car");
+  for (const VehicleSpec& model : vehicleSpecs()) {
+    if (model.GhostName.empty()) {
+      sl::log::warning("Vehicle \"" + model.name + "\" has no GhostName; it drives without a ghost car");
       continue;
     }
-    engine.registerPrefab(spec.GhostName, [spec](sl::Object& root) { buildGhostCar(root, spec); });
+    engine.registerPrefab(model.GhostName, [model](sl::Object& root) { buildGhostCar(root, model); });
   }
 }
 

@@ -11,6 +11,6 @@ void registerGhostPrefabs(sl::Engine& engine);
 // The vehicle's body and wheels, translucent, with Tyers and a trigger
 // volume that moves with the car and collides with nothing. Built hidden:
 // playback shows it.
-void buildGhostCar(sl::Object& root, const VehicleSpec& spec);
+void buildGhostCar(sl::Object& root, const VehicleSpec& model);
 
 }  // namespace game

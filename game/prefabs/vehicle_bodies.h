@@ -42,9 +42,9 @@ struct VehicleBodyMesh {
   VehicleBodyLayout layout;
 };
 
-VehicleBodyLayout vehicleLayout(const VehicleSpec& spec);
-VehicleBodyMesh buildVehicleBody(const VehicleSpec& spec);
+VehicleBodyLayout vehicleLayout(const VehicleSpec& model);
+VehicleBodyMesh buildVehicleBody(const VehicleSpec& model);
 // Tyre and rim with its outer face towards +x; spokes show the spin.
-PartMesh buildWheelMesh(const VehicleSpec& spec);
+PartMesh buildWheelMesh(const VehicleSpec& model);
 
 }  // namespace game

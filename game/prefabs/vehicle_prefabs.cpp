@@ -52,15 +52,15 @@ void afterBurner(sl::Object& root, const VehicleBodyLayout& l) {
 
 }  // namespace
 
-void buildVehicle(sl::Object& root, const VehicleSpec& spec) {
-  VehicleBodyMesh body = buildVehicleBody(spec);
+void buildVehicle(sl::Object& root, const VehicleSpec& model) {
+  VehicleBodyMesh body = buildVehicleBody(model);
   const VehicleBodyLayout& l = body.layout;
 
   // Body: a low box chassis and a cabin box, the centre of mass near the
   // axles so landings and kerbs do not tip it over.
   auto& rb = root.add<sl::RigidBody>();
-  rb.setMass(spec.mass);
-  rb.setCenterOfMass({0.0f, spec.wheelRadius * 0.9f, 0.05f});
+  rb.setMass(model.mass);
+  rb.setCenterOfMass({0.0f, model.wheelRadius * 0.9f, 0.05f});
   rb.setAngularDrag(0.1f);
   sl::Object& chassis = point(root, "Chassis", l.chassisCenter);
   auto& chassisBox = chassis.add<sl::BoxCollider>();
@@ -90,8 +90,8 @@ void buildVehicle(sl::Object& root, const VehicleSpec& spec) {
 
   // Wheels: Wheels/FL.. so each wheel's grandparent is the vehicle.
   sl::Object& wheels = point(root, "Wheels", glm::vec3(0.0f));
-  PartMesh wheelMesh = buildWheelMesh(spec);
-  const float x = spec.track * 0.5f;
+  PartMesh wheelMesh = buildWheelMesh(model);
+  const float x = model.track * 0.5f;
   const glm::vec3 at[4] = {{-x, l.wheelY, l.frontZ}, {x, l.wheelY, l.frontZ}, {-x, l.wheelY, l.rearZ}, {x, l.wheelY, l.rearZ}};
   for (int i = 0; i < sl::VehicleController::kWheelCount; ++i) {
     std::string name(sl::VehicleController::kWheelNames[static_cast<size_t>(i)]);
@@ -104,20 +104,20 @@ void buildVehicle(sl::Object& root, const VehicleSpec& spec) {
   }
 
   auto& vc = root.add<sl::VehicleController>();
-  vc.setStats(spec.stats);
+  vc.setStats(model.stats);
   sl::VehicleSuspension s;
-  s.wheelRadius = spec.wheelRadius;
+  s.wheelRadius = model.wheelRadius;
   s.restLength = l.restLength;
   s.stiffness = l.stiffness;
   s.travel = l.travel;
   const float critical = 2.0f * std::sqrt(l.stiffness);
   s.compressionDamping = 0.25f * critical;
   s.relaxationDamping = 0.35f * critical;
-  s.drive = spec.drive;
+  s.drive = model.drive;
   vc.setSuspension(s);
 
   // Camera targets and flight paths, relative to the car.
-  const float len = spec.length;
+  const float len = model.length;
   const glm::vec3 middle(0.0f, l.beltY, 0.0f);
   tmpl.TargetObj = &point(root, "TargetObj", {0.0f, l.beltY + 0.3f, 0.4f});
   tmpl.TargetFront = &point(root, "TargetFront", {0.0f, l.roofY + 0.2f, len * 0.5f + 2.0f});
@@ -136,15 +136,15 @@ void buildVehicle(sl::Object& root, const VehicleSpec& spec) {
   afterBurner(root, l);
   tmpl.AfterBurner = root.findChild("AfterBurner");
 
-  tmpl.IsStart = spec.IsStart;
-  tmpl.GhostName = spec.GhostName;
-  tmpl.minFOV = spec.minFOV;
-  tmpl.MaxFOV = spec.MaxFOV;
+  tmpl.IsStart = model.IsStart;
+  tmpl.GhostName = model.GhostName;
+  tmpl.minFOV = model.minFOV;
+  tmpl.MaxFOV = model.MaxFOV;
 }
 
 void registerVehiclePrefabs(sl::Engine& engine) {
-  for (const VehicleSpec& spec : vehicleSpecs()) {
-    engine.registerPrefab(spec.name, [spec](sl::Object& root) { buildVehicle(root, spec); });
+  for (const VehicleSpec& model : vehicleSpecs()) {
+    engine.registerPrefab(model.name, [model](sl::Object& root) { buildVehicle(root, model); });
   }
 }
 

@@ -15,8 +15,8 @@ namespace game {
 // spawned vehicle stands with its tyres on the ground at its origin.
 void registerVehiclePrefabs(sl::Engine& engine);
 
-// Builds a vehicle from a spec under root (what the templates run).
-void buildVehicle(sl::Object& root, const VehicleSpec& spec);
+// Builds a vehicle from a model under root (what the templates run).
+void buildVehicle(sl::Object& root, const VehicleSpec& model);
 
 // Points the touch controls' brake-button layout at the stored choice.
 void useStoredControlDirection(sl::TouchControls& controls);

@@ -136,11 +136,11 @@ TEST_F(PaintShop, StoredIndicesOutsideTheListsAreTheDefaults) {
 
 TEST_F(PaintShop, ASpawnedVehicleWearsItsStoredPaint) {
   openGarage();
-  const game::VehicleSpec& spec = game::vehicleSpecs().at(3);
+  const game::VehicleSpec& model = game::vehicleSpecs().at(3);
   prefs().setInt("Car3ColorIndex", 5);
   prefs().setInt("PaintCar3Texture", 1);
-  if (!engine().hasPrefab(spec.name)) game::registerVehiclePrefabs(engine());
-  sl::Object* car = engine().spawn(spec.name);
+  if (!engine().hasPrefab(model.name)) game::registerVehiclePrefabs(engine());
+  sl::Object* car = engine().spawn(model.name);
   ASSERT_NE(car, nullptr);
   ASSERT_TRUE(game::applyStoredPaint(*car, 3));
   auto* look = car->getInChildren<game::VehicleLook>(true);

@@ -357,9 +357,9 @@ TEST_F(GhostRig, TheGhostCarTurnsNewColorWhileThePlayerOverlapsIt) {
 
 TEST_F(GhostRig, EveryVehicleHasAGhostCarOfItsOwn) {
   ASSERT_FALSE(vehicleSpecs().empty());
-  for (const VehicleSpec& spec : vehicleSpecs()) {
-    SCOPED_TRACE(spec.name);
-    sl::Object* g = engine_->spawn(spec.GhostName);
+  for (const VehicleSpec& model : vehicleSpecs()) {
+    SCOPED_TRACE(model.name);
+    sl::Object* g = engine_->spawn(model.GhostName);
     ASSERT_NE(g, nullptr);
     EXPECT_FALSE(g->activeSelf());  // shown by playback
     const Tyers* tyers = g->get<Tyers>();

@@ -20,16 +20,16 @@ float headingDegrees(const sl::Object& o) {
 // a higher speed stat is a faster car.
 TEST(VehicleDriving, EachVehicleReachesItsStatedTopSpeed) {
   std::map<int, float> topBySpeedStat;
-  for (const game::VehicleSpec& spec : game::vehicleSpecs()) {
+  for (const game::VehicleSpec& model : game::vehicleSpecs()) {
     Track t;
-    sl::VehicleController& car = t.spawn(spec.name);
+    sl::VehicleController& car = t.spawn(model.name);
     t.drive(car, {1.0f, 0.0f, 0.0f}, 20.0);
     const float stated = car.tuning().topSpeedKmh;
-    EXPECT_GE(car.speedKmh(), 0.95f * stated) << spec.name;
-    EXPECT_LE(car.speedKmh(), 1.01f * stated) << spec.name;
-    EXPECT_GT(car.object().up().y, 0.99f) << spec.name;
-    EXPECT_LT(std::abs(car.object().position().x), 1.0f) << spec.name << " drifts off a straight line";
-    topBySpeedStat[spec.stats.speed] = car.speedKmh();
+    EXPECT_GE(car.speedKmh(), 0.95f * stated) << model.name;
+    EXPECT_LE(car.speedKmh(), 1.01f * stated) << model.name;
+    EXPECT_GT(car.object().up().y, 0.99f) << model.name;
+    EXPECT_LT(std::abs(car.object().position().x), 1.0f) << model.name << " drifts off a straight line";
+    topBySpeedStat[model.stats.speed] = car.speedKmh();
   }
   float last = 0.0f;
   for (auto& [stat, top] : topBySpeedStat) {
@@ -180,14 +180,14 @@ TEST(VehicleDriving, StopEngineCutsTheDrive) {
 }
 
 TEST(VehicleDriving, EveryVehicleLandsFromOneMetreAndStaysUpright) {
-  for (const game::VehicleSpec& spec : game::vehicleSpecs()) {
+  for (const game::VehicleSpec& model : game::vehicleSpecs()) {
     Track t;
-    sl::VehicleController& car = t.spawn(spec.name, {0.0f, 1.0f, 0.0f});
+    sl::VehicleController& car = t.spawn(model.name, {0.0f, 1.0f, 0.0f});
     t.seconds(3.0);
-    EXPECT_GT(car.object().up().y, 0.995f) << spec.name;
-    EXPECT_EQ(car.wheelsOnGround(), 4) << spec.name;
-    EXPECT_NEAR(car.object().position().y, 0.0f, 0.05f) << spec.name;
-    EXPECT_LT(car.speedKmh(), 1.0f) << spec.name;
+    EXPECT_GT(car.object().up().y, 0.995f) << model.name;
+    EXPECT_EQ(car.wheelsOnGround(), 4) << model.name;
+    EXPECT_NEAR(car.object().position().y, 0.0f, 0.05f) << model.name;
+    EXPECT_LT(car.speedKmh(), 1.0f) << model.name;
   }
 }
 

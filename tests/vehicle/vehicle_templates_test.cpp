@@ -17,31 +17,31 @@ TEST(VehicleTemplates, ShippedListIsFiveCarsWithRisingPrices) {
 
 TEST(VehicleTemplates, EachTemplateCarriesWhatTheGameExpects) {
   Track t;
-  for (const game::VehicleSpec& spec : game::vehicleSpecs()) {
-    sl::Object* car = t.engine.spawn(spec.name, {0.0f, 0.0f, 0.0f});
-    ASSERT_NE(car, nullptr) << spec.name;
+  for (const game::VehicleSpec& model : game::vehicleSpecs()) {
+    sl::Object* car = t.engine.spawn(model.name, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(car, nullptr) << model.name;
     auto* tmpl = car->get<game::VehicleTemplate>();
-    ASSERT_NE(tmpl, nullptr) << spec.name;
-    EXPECT_TRUE(tmpl->TargetObj && tmpl->TargetFront && tmpl->TempPosBox) << spec.name;
-    ASSERT_TRUE(tmpl->StartPos && tmpl->EndPos && tmpl->AfterBurner && tmpl->Brakes) << spec.name;
-    EXPECT_GE(tmpl->StartPos->childCount(), 2u) << spec.name;
-    EXPECT_GE(tmpl->EndPos->childCount(), 1u) << spec.name;
+    ASSERT_NE(tmpl, nullptr) << model.name;
+    EXPECT_TRUE(tmpl->TargetObj && tmpl->TargetFront && tmpl->TempPosBox) << model.name;
+    ASSERT_TRUE(tmpl->StartPos && tmpl->EndPos && tmpl->AfterBurner && tmpl->Brakes) << model.name;
+    EXPECT_GE(tmpl->StartPos->childCount(), 2u) << model.name;
+    EXPECT_GE(tmpl->EndPos->childCount(), 1u) << model.name;
     // The opening flight ends behind the car.
     sl::Object* behind = tmpl->StartPos->child(tmpl->StartPos->childCount() - 2);
-    EXPECT_LT(car->inverseTransformPoint(behind->position()).z, 0.0f) << spec.name;
-    EXPECT_FALSE(tmpl->AfterBurner->activeSelf()) << spec.name;
-    EXPECT_EQ(tmpl->Brakes->material(), tmpl->LightOn) << spec.name;
+    EXPECT_LT(car->inverseTransformPoint(behind->position()).z, 0.0f) << model.name;
+    EXPECT_FALSE(tmpl->AfterBurner->activeSelf()) << model.name;
+    EXPECT_EQ(tmpl->Brakes->material(), tmpl->LightOn) << model.name;
     ASSERT_TRUE(tmpl->LightOn && tmpl->LightOff);
     EXPECT_GT(tmpl->LightOff->emissive().r, tmpl->LightOn->emissive().r) << "LightOff is the lit one";
-    EXPECT_EQ(tmpl->GhostName, spec.GhostName);
-    EXPECT_EQ(tmpl->minFOV, spec.minFOV);
-    EXPECT_EQ(tmpl->MaxFOV, spec.MaxFOV);
-    EXPECT_EQ(tmpl->IsStart, spec.IsStart);
+    EXPECT_EQ(tmpl->GhostName, model.GhostName);
+    EXPECT_EQ(tmpl->minFOV, model.minFOV);
+    EXPECT_EQ(tmpl->MaxFOV, model.MaxFOV);
+    EXPECT_EQ(tmpl->IsStart, model.IsStart);
     // Wheels by name, each the vehicle's grandchild (the wheel recorders
     // look two levels up for their vehicle).
     ASSERT_EQ(tmpl->wheel.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
-      ASSERT_TRUE(tmpl->wheel[i]) << spec.name;
+      ASSERT_TRUE(tmpl->wheel[i]) << model.name;
       EXPECT_EQ(tmpl->wheel[i]->name(), sl::VehicleController::kWheelNames[i]);
       EXPECT_EQ(tmpl->wheel[i]->parent()->parent(), car);
       EXPECT_EQ(car->get<sl::VehicleController>()->wheel(static_cast<int>(i)), tmpl->wheel[i].get());
@@ -61,8 +61,8 @@ TEST(VehicleTemplates, EachTemplateCarriesWhatTheGameExpects) {
 // wound outwards enclose a positive volume; an inverted one subtracts.
 TEST(VehicleTemplates, BodyPanelsFaceOutwards) {
   Track t;
-  for (const game::VehicleSpec& spec : game::vehicleSpecs()) {
-    sl::Object* car = t.engine.spawn(spec.name);
+  for (const game::VehicleSpec& model : game::vehicleSpecs()) {
+    sl::Object* car = t.engine.spawn(model.name);
     const sl::Mesh& mesh = *car->get<game::VehicleLook>()->paintRenderers[0]->mesh();
     const auto& v = mesh.vertices();
     const auto& idx = mesh.indices();
@@ -70,9 +70,9 @@ TEST(VehicleTemplates, BodyPanelsFaceOutwards) {
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
       volume += glm::dot(v[idx[i]].position, glm::cross(v[idx[i + 1]].position, v[idx[i + 2]].position)) / 6.0;
     }
-    const double envelope = spec.length * spec.width * 1.0;
-    EXPECT_GT(volume, 0.15 * envelope) << spec.name;
-    EXPECT_LT(volume, 2.0 * envelope) << spec.name;
+    const double envelope = model.length * model.width * 1.0;
+    EXPECT_GT(volume, 0.15 * envelope) << model.name;
+    EXPECT_LT(volume, 2.0 * envelope) << model.name;
     t.engine.destroy(*car);
     t.frames(1);
   }
