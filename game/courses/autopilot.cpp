@@ -11,6 +11,35 @@ namespace game {
 namespace {
 
 constexpr float kStuckSeconds = 3.0f;
+constexpr float kGravity = 9.81f;
+constexpr float kPlanBrake = 6.0f;  // the braking the path's speeds plan with
+
+// The game's boost pad: it holds the gas this long and pushes the car on
+// while it is slower than kBoostBelow, air or road. Its volume reaches
+// kPadReach before the pad's spot, and the car's nose is ahead of its origin.
+constexpr float kBoostSeconds = 2.5f;
+constexpr float kBoostPush = 15.0f;
+constexpr float kBoostBelow = 30.0f;
+constexpr float kPadReach = 2.5f + 2.0f;
+// What the brakes give against the push: a little under the tuning's
+// figure, as the tyres shed some of it.
+constexpr float kBrakeShare = 0.9f;
+// How far over the path's speed a boost may carry the car.
+constexpr float kBoostOverPlan = 0.5f;
+constexpr float kSimStep = 1.0f / 60.0f;
+constexpr float kRunUp = 40.0f;  // the path's run-up to a ramp
+// How far past a gap a boosted jump may land: a longer flight lands nose
+// down or into what follows.
+constexpr float kLandingReach = 12.0f;
+
+// The course a path belongs to, for its boost pads.
+const CourseDesc* courseOf(const CoursePath& path) {
+  const CourseCatalogue& cat = CourseCatalogue::shared();
+  for (int i = 0; i < CourseCatalogue::kCourseCount; ++i) {
+    if (const Course* c = cat.course(i); c && c->path.get() == &path) return &c->desc;
+  }
+  return nullptr;
+}
 
 // Puts an autopilot on whatever is being driven while the switch is on.
 class AutopilotSwitch : public sl::EngineSystem {
@@ -26,10 +55,126 @@ class AutopilotSwitch : public sl::EngineSystem {
 
 }  // namespace
 
+// Follows a boosted car that brakes with all it has from `s` metres at `v`
+// m/s for `seconds`: true if even so it goes over the path's speeds before
+// the boost ends, or lands from a jump faster than the road there allows.
+// On a ramp only the landing counts; past the finish nothing does.
+bool Autopilot::boostOvershoots(const CoursePath& path, const sl::VehicleTuning& t, float s, float v,
+                                float seconds) const {
+  const float vTop = std::max(1.0f, t.topSpeedKmh / 3.6f);
+  const bool flagged = planned_ == &path && landingOnly_.size() == path.points().size();
+  auto tooFast = [&](const CoursePoint& p, float at) {
+    if (flagged && landingOnly_[pointIndex(path, at)]) return false;
+    return v > p.speed + kBoostOverPlan;
+  };
+  CoursePoint p = path.at(s);
+  float y = p.position.y, grade = p.grade, vy = 0.0f, gapEnd = -1.0f;
+  bool air = false;
+  for (float time = 0.0f; s < path.finishDistance(); time += kSimStep) {
+    if (!air && time >= seconds) return false;  // the boost is over, on the road
+    const bool push = time < seconds && v < kBoostBelow;
+    float a = (push ? kBoostPush : 0.0f) - t.dragAtTopSpeed * (v / vTop) * (v / vTop);
+    if (!air) {
+      a -= kBrakeShare * t.brakeDeceleration + t.rollingResistance + kGravity * grade / std::sqrt(1.0f + grade * grade);
+      v = std::max(0.0f, v + a * kSimStep);
+      s += v * kSimStep;
+      p = path.at(s);
+      if (!p.road) {
+        // Off the lip, along the ramp's last slope.
+        const float c = 1.0f / std::sqrt(1.0f + grade * grade);
+        vy = v * grade * c;
+        v *= c;
+        air = true;
+        gapEnd = -1.0f;
+        continue;
+      }
+      y = p.position.y;
+      grade = p.grade;
+      if (tooFast(p, s)) return true;
+    } else {
+      v = std::max(0.0f, v + a * kSimStep);
+      vy -= kGravity * kSimStep;
+      s += v * kSimStep;
+      y += vy * kSimStep;
+      p = path.at(s);
+      if (p.road && gapEnd < 0.0f) gapEnd = s;
+      if (p.road && y <= p.position.y) {
+        air = false;
+        y = p.position.y;
+        grade = p.grade;
+        if (s - gapEnd > kLandingReach || tooFast(p, s)) return true;
+      } else if (y < path.lowestRoad() - 5.0f) {
+        return false;  // short of the landing: not a matter of speed
+      }
+    }
+  }
+  return false;
+}
+
 void Autopilot::setPath(std::shared_ptr<const CoursePath> path) {
   path_ = std::move(path);
   nearest_ = 0;
   progress_ = 0.0f;
+  planned_ = nullptr;
+}
+
+void Autopilot::plan(const CoursePath& path, const sl::VehicleTuning& tuning) {
+  planned_ = &path;
+  const auto& pts = path.points();
+  speeds_.resize(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) speeds_[i] = pts[i].speed;
+  landingOnly_.assign(pts.size(), false);
+  const CourseDesc* desc = courseOf(path);
+  if (!desc) return;
+  // A jump's ramp and the straight run-up to it: there a boost's extra speed
+  // only matters for where and how fast the car lands.
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (pts[i].piece < 0 || desc->pieces[static_cast<size_t>(pts[i].piece)].kind != CoursePiece::Kind::Ramp) continue;
+    for (size_t j = i + 1; j-- > 0 && pts[i].distance - pts[j].distance < kRunUp;) {
+      const auto kind = pts[j].piece < 0 ? CoursePiece::Kind::Straight : desc->pieces[static_cast<size_t>(pts[j].piece)].kind;
+      if (kind == CoursePiece::Kind::Curve || kind == CoursePiece::Kind::Bank) break;
+      landingOnly_[j] = true;
+    }
+  }
+  bool capped = false;
+  for (const CourseItem& it : desc->items) {
+    if (it.kind != CourseItem::Kind::Boost) continue;
+    // The fastest arrival from which braking through the whole boost keeps
+    // within the path's speeds.
+    const float s0 = std::max(0.0f, it.at - kPadReach);
+    float lo = 0.0f, hi = path.at(s0).speed;
+    if (!boostOvershoots(path, tuning, s0, hi, kBoostSeconds)) continue;
+    for (int k = 0; k < 14; ++k) {
+      const float mid = 0.5f * (lo + hi);
+      (boostOvershoots(path, tuning, s0, mid, kBoostSeconds) ? hi : lo) = mid;
+    }
+    for (size_t i = 0; i < pts.size(); ++i) {
+      if (pts[i].distance >= s0 - 3.0f && pts[i].distance <= s0) speeds_[i] = std::min(speeds_[i], lo);
+    }
+    capped = true;
+  }
+  if (!capped) return;
+  for (size_t i = pts.size() - 1; i-- > 0;) {
+    const float ds = pts[i + 1].distance - pts[i].distance;
+    speeds_[i] = std::min(speeds_[i], std::sqrt(speeds_[i + 1] * speeds_[i + 1] + 2.0f * kPlanBrake * ds));
+  }
+}
+
+size_t Autopilot::pointIndex(const CoursePath& path, float distance) {
+  const auto& pts = path.points();
+  auto it = std::lower_bound(pts.begin(), pts.end(), distance,
+                             [](const CoursePoint& p, float d) { return p.distance < d; });
+  return std::min(static_cast<size_t>(it - pts.begin()), pts.size() - 1);
+}
+
+float Autopilot::plannedSpeed(const CoursePath& path, float distance) const {
+  const auto& pts = path.points();
+  if (planned_ != &path || speeds_.size() != pts.size()) return path.at(distance).speed;
+  if (distance <= pts.front().distance) return speeds_.front();
+  if (distance >= pts.back().distance) return speeds_.back();
+  const size_t b = pointIndex(path, distance);
+  const float t = (distance - pts[b - 1].distance) / std::max(1e-6f, pts[b].distance - pts[b - 1].distance);
+  return speeds_[b - 1] + (speeds_[b] - speeds_[b - 1]) * t;
 }
 
 bool Autopilot::stopped() const {
@@ -49,7 +194,9 @@ void Autopilot::fixedUpdate() {
   const CoursePath* path = follow();
   if (!car || !path) return;
   const float dt = clock().fixedDeltaTime();
+  if (planned_ != path) plan(*path, car->tuning());
   sl::DriveInput in = steerAndSpeed(*path, *car, dt);
+  boostLeft_ = std::max(0.0f, boostLeft_ - dt);
 
   // Stuck against something, or lying still off its wheels: put it back.
   const bool wantsToMove = !finished_ && in.gas > 0.5f;
@@ -64,9 +211,11 @@ void Autopilot::fixedUpdate() {
     return;
   }
   car->feed(in);
+  prevFedGas_ = fedGas_;
+  fedGas_ = in.gas;
 }
 
-sl::DriveInput Autopilot::steerAndSpeed(const CoursePath& path, sl::VehicleController& car, float /*dt*/) {
+sl::DriveInput Autopilot::steerAndSpeed(const CoursePath& path, sl::VehicleController& car, float dt) {
   const auto& pts = path.points();
   const sl::Object& o = object();
   const glm::vec3 pos = o.position();
@@ -117,10 +266,26 @@ sl::DriveInput Autopilot::steerAndSpeed(const CoursePath& path, sl::VehicleContr
   // Speed: the lowest target over the next moments, so it brakes in time.
   float target = 1e9f;
   const float span = std::max(4.0f, v * 0.7f);
-  for (float s = 0.0f; s <= span; s += 2.0f) target = std::min(target, path.at(progress_ + s).speed);
+  for (float s = 0.0f; s <= span; s += 2.0f) target = std::min(target, plannedSpeed(path, progress_ + s));
   const float err = target - vF;
   if (err > -0.5f) in.gas = std::clamp(err * 0.5f + 0.15f, 0.0f, 1.0f);
   if (err < -1.0f && vF > 1.0f) in.brake = std::clamp((-err - 1.0f) * 0.25f, 0.0f, 1.0f);
+
+  // On a boost pad. The controller drives with the strongest gas fed, and
+  // it is the pad's (full) gas once our own stays under it; then only full
+  // braking cuts the engine. Until that shows, our gas stays just short of
+  // full so that it can show.
+  if (boostLeft_ > 0.0f) {
+    if (!boostHeld_ && car.lastInput().gas > std::max(fedGas_, prevFedGas_) + 0.05f) boostHeld_ = true;
+    if (boostHeld_) {
+      // Take the push only while braking from a step further on still keeps
+      // within the speeds for the rest of the boost.
+      const float next = vF + (kBoostPush + t.peakAcceleration) * dt;
+      in.brake = boostOvershoots(path, t, progress_ + v * dt, next, boostLeft_) ? 1.0f : 0.0f;
+    } else {
+      in.gas = std::min(in.gas, 0.9f);
+    }
+  }
   return in;
 }
 
@@ -136,10 +301,15 @@ void Autopilot::putBack(const CoursePath& path, sl::VehicleController& car) {
 
 void Autopilot::onTriggerEnter(sl::Object& other) {
   if (other.compareTag("Finish")) finished_ = true;
+  if (other.compareTag("Booster")) {
+    boostLeft_ = kBoostSeconds;
+    boostHeld_ = false;
+  }
 }
 
 void Autopilot::onDisable() {
   stuckTime_ = 0.0f;
+  boostLeft_ = 0.0f;
 }
 
 Autopilot& Autopilot::drive(sl::Engine& /*engine*/, sl::Object& vehicle, int courseIndex) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
@@ -15,6 +16,13 @@ namespace game {
 // pads). After the "Finish" volume it brakes to a standstill and stays
 // there. A car stuck or on its roof for a few seconds is put back on the
 // line, as the reset button would.
+//
+// Boost pads hold the gas and push the car for a while, harder than the
+// brakes pull, so speed taken on a pad stays until the boost ends. The
+// autopilot plans for them: it arrives at each pad of its course slowly
+// enough that, braking through the boost, it keeps to the path's speeds and
+// lands its jumps no further than a little past the gap; and while a pad
+// holds the gas it takes the push only as far as it can afford.
 //
 // Sits on the vehicle's object, next to its VehicleController, and feeds
 // it like any other input source (so it counts only while the controller's
@@ -52,6 +60,20 @@ class Autopilot : public sl::Component {
   const CoursePath* follow();
   sl::DriveInput steerAndSpeed(const CoursePath& path, sl::VehicleController& car, float dt);
   void putBack(const CoursePath& path, sl::VehicleController& car);
+  // The path's target speeds with the boost pads' entry speeds worked in,
+  // redone when the path changes.
+  void plan(const CoursePath& path, const sl::VehicleTuning& tuning);
+  float plannedSpeed(const CoursePath& path, float distance) const;
+  // Braking all the way, would a boost from here take the car over the plan?
+  bool boostOvershoots(const CoursePath& path, const sl::VehicleTuning& t, float s, float v, float seconds) const;
+  static size_t pointIndex(const CoursePath& path, float distance);
+
+  const CoursePath* planned_ = nullptr;
+  std::vector<float> speeds_;       // one per path point
+  std::vector<bool> landingOnly_;  // per path point: a boost's speed counts only at the landing
+  float boostLeft_ = 0.0f;         // seconds of the pad's boost still to come
+  bool boostHeld_ = false;         // the pad's gas is seen holding ours
+  float fedGas_ = 0.0f, prevFedGas_ = 0.0f;
 
   std::shared_ptr<const CoursePath> path_;
   size_t nearest_ = 0;

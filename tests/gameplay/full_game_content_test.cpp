@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/store/store_system.h"
+#include "game/courses/autopilot.h"
+#include "game/gameplay/game_manager.h"
+#include "game/progress/pref_keys.h"
+#include "harness.h"
+
+namespace {
+
+using game::GameManager;
+namespace keys = game::keys;
+
+// The autopilot plays each level in the real GamePlay scene, with boost
+// pads, pickups, checkpoints and fail zones at work: it must reach the
+// finish with the three-star margin on the clock, never fail, and the
+// completion panel must follow.
+class FullGameContent : public GameHarness, public ::testing::WithParamInterface<int> {
+ protected:
+  // Steps until `done` holds or the fail panel shows; false if neither
+  // happened within `seconds`. The panels are held, not searched for.
+  template <typename Done>
+  bool stepUntil(GameManager& gm, Done done, double seconds) {
+    const int limit = static_cast<int>(seconds * 60.0);
+    for (int i = 0; i < limit; ++i) {
+      if (done() || failed(gm)) return true;
+      frames(1);
+    }
+    return done() || failed(gm);
+  }
+  static bool shown(const sl::Ref<sl::Object>& o) { return o && o->activeInHierarchy(); }
+  static bool failed(GameManager& gm) { return shown(gm.LevelFailed); }
+};
+
+TEST_P(FullGameContent, AutopilotFinishesWithTimeToSpare) {
+  const int level = GetParam();
+  bootWithoutScene("GamePlay");
+  sl::prefs().setInt(keys::Level, level);
+  sl::prefs().setInt(keys::UnlockedLevel, GameManager::kLastLevel);
+  frames(1);
+  ASSERT_TRUE(GameManager::instance);
+  GameManager& gm = *GameManager::instance;
+  ASSERT_TRUE(stepUntil(gm, [&] { return shown(gm.AllControls); }, 20)) << "the driving controls never showed";
+  ASSERT_TRUE(gm.ActiveVehicle);
+  game::Autopilot& pilot = game::Autopilot::drive(engine(), *gm.ActiveVehicle, level - 1);
+
+  const float levelTime = gm.Levels.at(static_cast<size_t>(level - 1)).LevelTime;
+  // Time pickups add to the clock, so give the run a little past it.
+  int driven = 0;  // frames on the clock
+  stepUntil(gm, [&] {
+    driven += gm.isTime ? 1 : 0;
+    return gm.IsComplete || (gm.isTime && gm.mytime <= 0.0f);
+  }, levelTime + 30.0);
+  const float left = gm.mytime;
+  std::printf("[ level %02d ] %5.1f s driven, %5.1f s left of %3.0f, resets %d\n", level, driven / 60.0, left, levelTime,
+              pilot.resets());
+  RecordProperty("seconds_left", std::to_string(left));
+  ASSERT_FALSE(failed(gm)) << "failed at " << pilot.progress() << " m";
+  ASSERT_TRUE(gm.IsComplete) << "no finish; reached " << pilot.progress() << " m";
+  EXPECT_GT(left, 10.0f) << "three stars should be reachable";
+
+  ASSERT_TRUE(stepUntil(gm, [&] { return shown(gm.LevelComplete); }, 30)) << "no completion after the finish";
+  EXPECT_FALSE(failed(gm));
+  EXPECT_TRUE(shown(gm.LevelComplete));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FullGameContent, ::testing::Range(1, GameManager::kLastLevel + 1),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           char buf[32];
+                           std::snprintf(buf, sizeof buf, "Level%02d", p.param);
+                           return std::string(buf);
+                         });
+
+}  // namespace
