@@ -61,14 +61,29 @@ class AutopilotSwitch : public sl::EngineSystem {
 // On a ramp only the landing counts; past the finish nothing does.
 bool Autopilot::boostOvershoots(const CoursePath& path, const sl::VehicleTuning& t, float s, float v,
                                 float seconds) const {
-  const float vTop = std::max(1.0f, t.topSpeedKmh / 3.6f);
-  const bool flagged = planned_ == &path && landingOnly_.size() == path.points().size();
-  auto tooFast = [&](const CoursePoint& p, float at) {
-    if (flagged && landingOnly_[pointIndex(path, at)]) return false;
-    return v > p.speed + kBoostOverPlan;
+  const auto& pts = path.points();
+  if (pts.size() < 2) return false;
+  const bool flagged = planned_ == &path && landingOnly_.size() == pts.size();
+  // The road at s: s only grows, so the station is walked to, not searched.
+  size_t k = pointIndex(path, s);
+  if (k > 0) --k;
+  struct Road {
+    float y, grade, speed;
+    bool road, landingOnly;
   };
-  CoursePoint p = path.at(s);
-  float y = p.position.y, grade = p.grade, vy = 0.0f, gapEnd = -1.0f;
+  auto roadAt = [&](float d) {
+    while (k + 2 < pts.size() && pts[k + 1].distance < d) ++k;
+    const CoursePoint& a = pts[k];
+    const CoursePoint& b = pts[k + 1];
+    const float f = std::clamp((d - a.distance) / std::max(1e-6f, b.distance - a.distance), 0.0f, 1.0f);
+    return Road{a.position.y + (b.position.y - a.position.y) * f, a.grade + (b.grade - a.grade) * f,
+                a.speed + (b.speed - a.speed) * f, a.road && b.road, flagged && landingOnly_[f < 0.5f ? k : k + 1]};
+  };
+  auto tooFast = [&](const Road& r) { return !r.landingOnly && v > r.speed + kBoostOverPlan; };
+
+  const float vTop = std::max(1.0f, t.topSpeedKmh / 3.6f);
+  Road r = roadAt(s);
+  float y = r.y, grade = r.grade, vy = 0.0f, gapEnd = -1.0f;
   bool air = false;
   for (float time = 0.0f; s < path.finishDistance(); time += kSimStep) {
     if (!air && time >= seconds) return false;  // the boost is over, on the road
@@ -78,8 +93,8 @@ bool Autopilot::boostOvershoots(const CoursePath& path, const sl::VehicleTuning&
       a -= kBrakeShare * t.brakeDeceleration + t.rollingResistance + kGravity * grade / std::sqrt(1.0f + grade * grade);
       v = std::max(0.0f, v + a * kSimStep);
       s += v * kSimStep;
-      p = path.at(s);
-      if (!p.road) {
+      r = roadAt(s);
+      if (!r.road) {
         // Off the lip, along the ramp's last slope.
         const float c = 1.0f / std::sqrt(1.0f + grade * grade);
         vy = v * grade * c;
@@ -88,21 +103,21 @@ bool Autopilot::boostOvershoots(const CoursePath& path, const sl::VehicleTuning&
         gapEnd = -1.0f;
         continue;
       }
-      y = p.position.y;
-      grade = p.grade;
-      if (tooFast(p, s)) return true;
+      y = r.y;
+      grade = r.grade;
+      if (tooFast(r)) return true;
     } else {
       v = std::max(0.0f, v + a * kSimStep);
       vy -= kGravity * kSimStep;
       s += v * kSimStep;
       y += vy * kSimStep;
-      p = path.at(s);
-      if (p.road && gapEnd < 0.0f) gapEnd = s;
-      if (p.road && y <= p.position.y) {
+      r = roadAt(s);
+      if (r.road && gapEnd < 0.0f) gapEnd = s;
+      if (r.road && y <= r.y) {
         air = false;
-        y = p.position.y;
-        grade = p.grade;
-        if (s - gapEnd > kLandingReach || tooFast(p, s)) return true;
+        y = r.y;
+        grade = r.grade;
+        if (s - gapEnd > kLandingReach || tooFast(r)) return true;
       } else if (y < path.lowestRoad() - 5.0f) {
         return false;  // short of the landing: not a matter of speed
       }
