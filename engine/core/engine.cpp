@@ -290,16 +290,19 @@ void Engine::forEach(Fn&& fn) const {
   }
 }
 
-Object* Engine::findWithTag(std::string_view tag) const {
+template <class Pred>
+Object* Engine::findFirst(Pred&& pred) const {
   Object* found = nullptr;
   forEach([&](Object& o) {
-    if (o.activeInHierarchy_ && o.tag_ == tag) {
-      found = &o;
-      return false;
-    }
-    return true;
+    if (!pred(o)) return true;
+    found = &o;
+    return false;
   });
   return found;
+}
+
+Object* Engine::findWithTag(std::string_view tag) const {
+  return findFirst([tag](const Object& o) { return o.activeInHierarchy_ && o.tag_ == tag; });
 }
 
 std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
@@ -323,27 +326,11 @@ Object* Engine::findPath(std::string_view path) const {
 }
 
 Object* Engine::findActiveByName(std::string_view name) const {
-  Object* found = nullptr;
-  forEach([&](Object& o) {
-    if (o.activeInHierarchy_ && o.name_ == name) {
-      found = &o;
-      return false;
-    }
-    return true;
-  });
-  return found;
+  return findFirst([name](const Object& o) { return o.activeInHierarchy_ && o.name_ == name; });
 }
 
 Object* Engine::findAnyByName(std::string_view name) const {
-  Object* found = nullptr;
-  forEach([&](Object& o) {
-    if (o.name_ == name) {
-      found = &o;
-      return false;
-    }
-    return true;
-  });
-  return found;
+  return findFirst([name](const Object& o) { return o.name_ == name; });
 }
 
 void Engine::registerPrefab(std::string name, PrefabBuilder builder) {

@@ -137,6 +137,8 @@ class Engine {
   void destroyComponentNow(Component& c);
   template <class Fn>
   void forEach(Fn&& fn) const;
+  template <class Pred>
+  Object* findFirst(Pred&& pred) const;
   void runStarts();
   void processDestroys();
 
