@@ -361,30 +361,26 @@ void Engine::addSystem(EngineSystem* system) {
 
 void Engine::removeSystem(EngineSystem* system) { std::erase(systems_, system); }
 
-void Engine::sendTriggerEnter(Object& receiver, Object& other) {
-  // As on the phone engine, trigger messages reach every created component of
-  // an active object, enabled or not.
+// As on the phone engine, trigger messages reach every created component of
+// an active object, enabled or not.
+void Engine::sendTrigger(Object& receiver, Object& other, void (Component::*hook)(Object&)) {
   if (!receiver.activeInHierarchy_) return;
   for (size_t i = 0; i < receiver.components_.size(); ++i) {
     Component& c = *receiver.components_[i];
-    if (c.awoken_ && !c.destroyPending_) c.onTriggerEnter(other);
+    if (c.awoken_ && !c.destroyPending_) (c.*hook)(other);
   }
+}
+
+void Engine::sendTriggerEnter(Object& receiver, Object& other) {
+  sendTrigger(receiver, other, &Component::onTriggerEnter);
 }
 
 void Engine::sendTriggerStay(Object& receiver, Object& other) {
-  if (!receiver.activeInHierarchy_) return;
-  for (size_t i = 0; i < receiver.components_.size(); ++i) {
-    Component& c = *receiver.components_[i];
-    if (c.awoken_ && !c.destroyPending_) c.onTriggerStay(other);
-  }
+  sendTrigger(receiver, other, &Component::onTriggerStay);
 }
 
 void Engine::sendTriggerExit(Object& receiver, Object& other) {
-  if (!receiver.activeInHierarchy_) return;
-  for (size_t i = 0; i < receiver.components_.size(); ++i) {
-    Component& c = *receiver.components_[i];
-    if (c.awoken_ && !c.destroyPending_) c.onTriggerExit(other);
-  }
+  sendTrigger(receiver, other, &Component::onTriggerExit);
 }
 
 void Engine::runStarts() {

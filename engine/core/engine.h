@@ -140,6 +140,7 @@ class Engine {
   template <class Pred>
   Object* findFirst(Pred&& pred) const;
   void runStarts();
+  void sendTrigger(Object& receiver, Object& other, void (Component::*hook)(Object&));
   void processDestroys();
 
   Options options_;
