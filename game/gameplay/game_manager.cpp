@@ -280,7 +280,11 @@ void GameManager::ResumeFun() {
   if (PauseDialoge) PauseDialoge->setActive(false);
 }
 
-void GameManager::leave(const char* scene) {
+// Every way out of the level: sound and time back to normal (Next keeps the
+// volume), the loading panel, then a held load.
+void GameManager::leave(const char* scene, bool restoreVolume) {
+  if (restoreVolume) sl::Audio::setGlobalVolume(1.0f);
+  engine().clock().setTimeScale(1.0f);
   if (loading) loading->setActive(true);
   if (LoadingManager::instance) {
     LoadingManager::instance->LoadLevel(scene);
@@ -296,8 +300,6 @@ void GameManager::MenuFun() {
   }
   sl::prefs().setInt(keys::FromSplash, 0);
   sl::prefs().setInt(keys::GamePlay, 1);
-  sl::Audio::setGlobalVolume(1.0f);
-  engine().clock().setTimeScale(1.0f);
   leave("Garage");
 }
 
@@ -308,8 +310,6 @@ void GameManager::MenuFunGameOver() {
   }
   sl::prefs().setInt(keys::FromSplash, 0);
   sl::prefs().setInt(keys::GamePlay, 1);
-  sl::Audio::setGlobalVolume(1.0f);
-  engine().clock().setTimeScale(1.0f);
   leave("Garage");
 }
 
@@ -319,22 +319,16 @@ void GameManager::LevelFunc() {
     ads()->GameOver_HomeAds();
   }
   sl::prefs().setInt(keys::GamePlay, 1);
-  sl::Audio::setGlobalVolume(1.0f);
-  engine().clock().setTimeScale(1.0f);
   leave("LevelSelection");
 }
 
 void GameManager::RestartFun() {
   if (ads()) ads()->Pause_RestartAds();
-  sl::Audio::setGlobalVolume(1.0f);
-  engine().clock().setTimeScale(1.0f);
   leave("GamePlay");
 }
 
 void GameManager::RestartFunGameOver() {
   if (ads()) ads()->GameOver_RestartAds();
-  sl::Audio::setGlobalVolume(1.0f);
-  engine().clock().setTimeScale(1.0f);
   leave("GamePlay");
 }
 
@@ -346,8 +340,7 @@ void GameManager::NextBtnFun() {
   const int level = sl::prefs().getInt(keys::Level);
   const bool more = level < kLastLevel;
   if (more) sl::prefs().setInt(keys::Level, level + 1);
-  engine().clock().setTimeScale(1.0f);
-  leave(more ? "GamePlay" : "Garage");
+  leave(more ? "GamePlay" : "Garage", false);
 }
 
 void GameManager::ExitYes() {

@@ -153,7 +153,7 @@ class GameManager : public sl::Component {
  private:
   void checkBackKey();
   void desktopKeys();
-  void leave(const char* scene);
+  void leave(const char* scene, bool restoreVolume = true);
   void setTimeLabelWarning(bool warn);
   float nosGauge() const;
   void setNosGauge(float v);

@@ -223,7 +223,7 @@ void buildPanels(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   buildResultPanels(canvas, gm, ref);
 }
 
-void buildRateUs(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
+void buildRateUs(Object& canvas, Ref<GameManager> ref) {
   sl::Engine& e = canvas.engine();
   Object& host = e.create("RateUs", &canvas);
   auto& rate = host.add<RateUs>();
@@ -260,7 +260,6 @@ void buildRateUs(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   rate.ThanksButton = &thanks;
   rate.MainPanel = &back;
   back.setActive(false);
-  (void)gm;
 }
 
 void buildOpening(Object& canvas, GameManager& gm) {
@@ -294,7 +293,7 @@ void buildGamePlay(sl::Engine& e) {
   buildHud(canvas, gm, ref);
   buildDrivingControls(canvas, gm, ref);
   buildPanels(canvas, gm, ref);
-  buildRateUs(canvas, gm, ref);
+  buildRateUs(canvas, ref);
   buildOpening(canvas, gm);
   gm.loading = &buildLoadingScreen(canvas, "loading", true);
 }

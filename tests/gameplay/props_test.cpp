@@ -67,7 +67,9 @@ TEST_F(Props, CoursePropsAreFittedWhenTheirCourseIsShown) {
   ASSERT_NE(coin, nullptr);
   EXPECT_NE(coin->get<game::Rotate>(), nullptr);
   sl::Object* spinner = course(gm, 3).find("Spinners/Spinner00");
-  if (spinner) EXPECT_NE(spinner->get<game::ObjectRotation>(), nullptr);
+  if (spinner) {
+    EXPECT_NE(spinner->get<game::ObjectRotation>(), nullptr);
+  }
   // A hidden course carries its fitter alone.
   sl::Object& hidden = course(gm, 4);
   EXPECT_NE(hidden.get<game::CourseProps>(), nullptr);
