@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -404,7 +406,10 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
     ground.setLocalPosition({(lo.x + hi.x) * 0.5f, groundY, (lo.z + hi.z) * 0.5f});
     addRenderer(ground, sl::meshes::plane({hi.x - lo.x, hi.z - lo.z}, {(hi.x - lo.x), (hi.z - lo.z)}), art.ground,
                 false);
-    sl::MeshBuilder props;
+    // Props are batched per square of ground, so the view and the draw
+    // distance cull them a square at a time instead of as one course-wide mesh.
+    constexpr float kCell = 60.0f;
+    std::map<std::pair<int, int>, sl::MeshBuilder> cells;
     Rng rng{static_cast<uint32_t>(index) * 7919u + 17u};
     size_t hint = 0;
     for (float d = 0.0f; d < path.length(); d += 9.0f) {
@@ -421,14 +426,17 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
       const float scale = rng.range(0.8f, 1.4f);
       glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), where), turn, glm::vec3(0, 1, 0));
       m = glm::scale(m, glm::vec3(scale));
+      sl::MeshBuilder& cell = cells[{static_cast<int>(std::floor(where.x / kCell)),
+                                     static_cast<int>(std::floor(where.z / kCell))}];
       if (rng.next() < 0.72f) {
-        props.append(*art.treeMesh, m);
+        cell.append(*art.treeMesh, m);
       } else {
-        props.append(*art.rockMesh, m, art.rock->color());
+        cell.append(*art.rockMesh, m, art.rock->color());
       }
     }
     Object& scenery = child(e, env, "Props");
-    addRenderer(scenery, props.build(), art.foliage);
+    int nCell = 0;
+    for (auto& [key, cell] : cells) addRenderer(child(e, scenery, numbered("Cell", nCell++)), cell.build(), art.foliage);
   }
 
   if (desc.clock) {
