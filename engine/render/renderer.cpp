@@ -127,7 +127,10 @@ struct Renderer::Impl {
   LitUniforms u{};
   GLuint emptyVao = 0;
   GLuint particleVao = 0, particleVbo = 0;
-  GLuint instanceVbo = 0;
+  std::array<GLuint, 4> instanceRing{};
+  GLuint currentInstances = 0;
+  size_t instanceBase = 0;
+  uint64_t nextInstanceBuffer = 0;
   std::vector<glm::mat4> instances;
   std::vector<ParticleVertex> particleVerts;
   std::unique_ptr<TextureCache> textures;
@@ -155,7 +158,7 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &particleVao);
     glDeleteBuffers(1, &particleVbo);
-    glDeleteBuffers(1, &instanceVbo);
+    glDeleteBuffers(static_cast<GLsizei>(instanceRing.size()), instanceRing.data());
     for (GLuint p : {lit, depthProg, sky, particleProg}) {
       if (p) glDeleteProgram(p);
     }
@@ -182,7 +185,8 @@ struct Renderer::Impl {
       glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
       glEnableVertexAttribArray(3);
       glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
-      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      // The per-instance matrix; drawRun points it into the pass's upload.
+      glBindBuffer(GL_ARRAY_BUFFER, instanceRing[0]);
       for (GLuint k = 0; k < 4; ++k) {
         glEnableVertexAttribArray(4 + k);
         glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4), reinterpret_cast<void*>(k * sizeof(glm::vec4)));
@@ -242,17 +246,36 @@ struct Renderer::Impl {
     return ok;
   }
 
-  // Draws list[i, j) that share mesh, range and material as one instanced call.
-  void drawRun(const std::vector<Draw>& list, size_t i, size_t j) {
+  // Every instance matrix of a pass goes up in one buffer before its first
+  // draw: refilling a buffer the pending draws still read makes a software
+  // driver finish them first, which serialised the whole frame draw by draw.
+  // Buffers are taken round-robin so none is refilled while still queued.
+  void uploadInstances(const std::vector<Draw>& list, size_t from = 0) {
     instances.clear();
-    for (size_t k = i; k < j; ++k) instances.push_back(list[k].model);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(glm::mat4)), instances.data(), GL_STREAM_DRAW);
+    for (size_t k = from; k < list.size(); ++k) instances.push_back(list[k].model);
+    if (instances.empty()) return;
+    instanceBase = from;
+    currentInstances = instanceRing[nextInstanceBuffer++ % instanceRing.size()];
+    glBindBuffer(GL_ARRAY_BUFFER, currentInstances);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(glm::mat4)), instances.data(),
+                 GL_STREAM_DRAW);
+  }
+
+  // Draws list[i, j) that share mesh, range and material as one instanced
+  // call, reading their matrices from the pass's upload.
+  void drawRun(const std::vector<Draw>& list, size_t i, size_t j) {
+    glBindBuffer(GL_ARRAY_BUFFER, currentInstances);
+    const size_t first = (i - instanceBase) * sizeof(glm::mat4);
+    for (GLuint k = 0; k < 4; ++k) {
+      glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                            reinterpret_cast<void*>(first + k * sizeof(glm::vec4)));
+    }
     const Draw& d = list[i];
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(d.sub->indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(static_cast<uintptr_t>(d.sub->firstIndex) * sizeof(uint32_t)),
                             static_cast<GLsizei>(j - i));
     ++stats.drawCalls;
+    stats.triangles += static_cast<int64_t>(d.sub->indexCount / 3) * static_cast<int64_t>(j - i);
   }
   static bool sameRun(const Draw& a, const Draw& b) {
     return a.material == b.material && a.gpu == b.gpu && a.sub == b.sub;
@@ -286,7 +309,7 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
   glGenVertexArrays(1, &impl->emptyVao);
   glGenVertexArrays(1, &impl->particleVao);
   glGenBuffers(1, &impl->particleVbo);
-  glGenBuffers(1, &impl->instanceVbo);
+  glGenBuffers(static_cast<GLsizei>(impl->instanceRing.size()), impl->instanceRing.data());
   glBindVertexArray(impl->particleVao);
   glBindBuffer(GL_ARRAY_BUFFER, impl->particleVbo);
   const GLsizei stride = sizeof(ParticleVertex);
@@ -422,6 +445,7 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
   std::sort(casters.begin(), casters.end(), [](const Draw& a, const Draw& b) {
     return a.gpu != b.gpu ? a.gpu < b.gpu : a.sub < b.sub;
   });
+  uploadInstances(casters);
   for (size_t i = 0; i < casters.size();) {
     size_t j = i + 1;
     while (j < casters.size() && casters[j].gpu == casters[i].gpu && casters[j].sub == casters[i].sub) ++j;
@@ -549,11 +573,11 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   GLuint lastTex = static_cast<GLuint>(-1);
   GLuint lastVao = 0;
   int cull = -1;
-  auto drawList = [&](const std::vector<Draw>& list) {
-    for (size_t i = 0; i < list.size();) {
+  auto drawList = [&](const std::vector<Draw>& list, size_t from, size_t to) {
+    for (size_t i = from; i < to;) {
       const Draw& d = list[i];
       size_t j = i + 1;
-      while (j < list.size() && sameRun(list[j], d)) ++j;
+      while (j < to && sameRun(list[j], d)) ++j;
       const Material& mat = *d.material;
       if (&mat != lastMat) {
         GLuint tex = textures->get(mat.texture());
@@ -583,12 +607,16 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       i = j;
     }
   };
-  drawList(opaque);
+  // One upload for the opaque and the transparent draws.
+  const size_t nOpaque = opaque.size();
+  opaque.insert(opaque.end(), transparent.begin(), transparent.end());
+  uploadInstances(opaque);
+  drawList(opaque, 0, nOpaque);
   if (!transparent.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawList(transparent);
+    drawList(opaque, nOpaque, opaque.size());
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ class Renderer : public EngineSystem {
   struct Stats {
     int drawCalls = 0;
     int meshesDrawn = 0;
+    int64_t triangles = 0;  // every pass, shadows included
     int particles = 0;
     int camerasDrawn = 0;
   };
