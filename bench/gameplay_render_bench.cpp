@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -22,6 +23,12 @@ namespace {
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
 void BM_GamePlayFrameLevel15(benchmark::State& state) {
@@ -59,11 +66,15 @@ void BM_GamePlayFrameLevel15(benchmark::State& state) {
     }
     for (int i = 0; i < 60; ++i) frame();  // past the first second
     std::vector<double> ms;
+    // CPU time of every thread (the software rasteriser's workers included):
+    // the work a frame takes, steadier than wall time on a shared machine.
+    const double cpu0 = processCpuMs();
     for (auto _ : state) {
       const auto t0 = std::chrono::steady_clock::now();
       frame();
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    state.counters["all_threads_cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(ms.size());
     state.counters["median_ms"] = percentile(ms, 0.5);
     state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["max_ms"] = percentile(ms, 1.0);
