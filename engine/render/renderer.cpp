@@ -139,10 +139,12 @@ struct Renderer::Impl {
   Target scene, resolve, frame;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
-  std::vector<Draw> opaque, transparent, casters;
+  std::vector<Draw> opaque, transparent, offscreenCasters, casters;
   Stats stats;
   uint64_t frames = 0;
   bool drewFrame = false;
+  GLuint sceneFbo = 0;  // what the cameras of this frame draw into
+  int windowDepthBits = -1;
 
   ~Impl() {
     for (auto& [id, g] : meshes) {
@@ -281,7 +283,17 @@ struct Renderer::Impl {
     return a.material == b.material && a.gpu == b.gpu && a.sub == b.sub;
   }
 
-  void render(Engine& engine);
+  // toWindow: the default framebuffer, else the frame target screenshots read.
+  void render(Engine& engine, bool toWindow);
+  bool windowHasDepth() {
+    if (windowDepthBits < 0) {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      GLint bits = 0;
+      glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+      windowDepthBits = glGetError() == GL_NO_ERROR ? bits : 0;
+    }
+    return windowDepthBits >= 16;
+  }
   void drawCamera(Camera& cam, glm::ivec2 size, const quality::Settings& q, const Light* sun, const Environment* env);
   glm::mat4 renderShadows(const Camera& cam, const glm::vec3& toSun, const quality::Settings& q);
   void drawParticles(const glm::mat4& view, const glm::mat4& viewProj, const glm::vec3& camPos, float drawDistance);
@@ -335,20 +347,29 @@ Renderer::~Renderer() = default;
 
 const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
 
-void Renderer::onRender() { impl_->render(engine_); }
+void Renderer::onRender() { impl_->render(engine_, true); }
 
-void Renderer::Impl::render(Engine& engine) {
+void Renderer::Impl::render(Engine& engine, bool toWindow) {
   stats = Stats{};
   const glm::ivec2 size = drawableSize();
   if (size.x <= 0 || size.y <= 0) return;
-  const quality::Settings q = quality::current();
+  quality::Settings q = quality::current();
+  if (const char* rs = std::getenv("SL_RS")) q.resolutionScale = std::atof(rs);
   if (++frames % 120 == 0) collectMeshes();
 
   const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::vec2(size) * q.resolutionScale), glm::ivec2(1));
   // Multisampling only when no rescale follows (a resolve keeps the size).
   const int samples = sceneSize == size ? q.msaaSamples : 0;
-  if (!scene.ensure(sceneSize, samples) && !scene.ensure(sceneSize, 0)) return;
-  if (!frame.ensure(size, 0)) return;
+  // Full size and single-sampled, the cameras draw straight into the window:
+  // every full-screen copy costs a software rasteriser a pass over all pixels.
+  if (toWindow && sceneSize == size && samples == 0 && windowHasDepth()) {
+    sceneFbo = 0;
+  } else {
+    if (!scene.ensure(sceneSize, samples) && !scene.ensure(sceneSize, 0)) return;
+    sceneFbo = scene.fbo;
+  }
+  if (!toWindow && !frame.ensure(size, 0)) return;
+  const GLuint out = toWindow ? 0 : frame.fbo;
 
   const Light* sun = nullptr;
   const Environment* env = nullptr;
@@ -365,7 +386,7 @@ void Renderer::Impl::render(Engine& engine) {
   }
   std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
 
-  glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
   glViewport(0, 0, sceneSize.x, sceneSize.y);
   const FogSettings fog = env ? env->fog : FogSettings{};
   glClearColor(fog.color.r, fog.color.g, fog.color.b, 1.0f);
@@ -378,23 +399,21 @@ void Renderer::Impl::render(Engine& engine) {
     ++stats.camerasDrawn;
   }
 
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame.fbo);
-  glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
-                    sceneSize == size ? GL_NEAREST : GL_LINEAR);
+  if (sceneFbo != out) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+    glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                      sceneSize == size || std::getenv("SL_NEAREST") ? GL_NEAREST : GL_LINEAR);
+  }
 
-  glBindFramebuffer(GL_FRAMEBUFFER, frame.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, size.x, size.y);
   if (ui) {
     ui->draw(engine, size);
     stats.drawCalls += ui->drawCalls();
   }
-
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  drewFrame = true;
+  if (toWindow) drewFrame = true;
 }
 
 glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSun, const quality::Settings& q) {
@@ -427,8 +446,8 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
   glPolygonOffset(1.5f, 3.0f);
   const auto planes = frustumPlanes(lightViewProj);
   casters.clear();
-  for (const Draw& d : opaque) {
-    if (!d.renderer->castShadows()) continue;
+  auto consider = [&](const Draw& d) {
+    if (!d.renderer->castShadows()) return;
     const Mesh& m = *d.renderer->mesh();
     glm::vec3 c = glm::vec3(d.model * glm::vec4((m.boundsMin() + m.boundsMax()) * 0.5f, 1.0f));
     float r = glm::length(glm::vec3(d.model * glm::vec4((m.boundsMax() - m.boundsMin()) * 0.5f, 0.0f)));
@@ -440,7 +459,9 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
       }
     }
     if (inside) casters.push_back(d);
-  }
+  };
+  for (const Draw& d : opaque) consider(d);
+  for (const Draw& d : offscreenCasters) consider(d);
   // Depth only: any material with the same mesh range joins the run.
   std::sort(casters.begin(), casters.end(), [](const Draw& a, const Draw& b) {
     return a.gpu != b.gpu ? a.gpu < b.gpu : a.sub < b.sub;
@@ -476,6 +497,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   // Gather what is visible: frustum and draw distance.
   opaque.clear();
   transparent.clear();
+  offscreenCasters.clear();
   const auto planes = frustumPlanes(viewProj);
   for (const MeshRenderer* r : MeshRenderer::live()) {
     if (!r->visible() || r->materials().empty() || r->mesh()->indices().empty()) continue;
@@ -495,7 +517,8 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       }
     }
     // Shadow casters just outside the view still matter at HIGH.
-    if (!inside && !(q.shadows && r->castShadows() && dist < 80.0f)) continue;
+    const bool offscreenCaster = !inside && q.shadows && r->castShadows() && dist < 80.0f;
+    if (!inside && !offscreenCaster) continue;
     const GpuMesh* gpu = upload(r->mesh());
     for (size_t s = 0; s < m.submeshes().size(); ++s) {
       const Material* mat = r->materials()[std::min(s, r->materials().size() - 1)].get();
@@ -504,7 +527,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       if (mat->transparent()) {
         if (inside) transparent.push_back(d);
       } else {
-        opaque.push_back(d);
+        (inside ? opaque : offscreenCasters).push_back(d);
       }
     }
     if (inside) ++stats.meshesDrawn;
@@ -514,29 +537,13 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   glm::mat4 lightViewProj(1.0f);
   if (shadows) {
     lightViewProj = renderShadows(cam, toSun, q);
-    glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glViewport(0, 0, size.x, size.y);
   }
   glClear(GL_DEPTH_BUFFER_BIT);
 
-  // Sky.
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  glUseProgram(this->sky);
-  gl::set(this->sky, "uInvViewProj", glm::inverse(viewProj));
-  gl::set(this->sky, "uCamPos", camPos);
-  gl::set(this->sky, "uZenith", sky.zenith);
-  gl::set(this->sky, "uHorizon", fog.enabled ? glm::mix(sky.horizon, fog.color, 0.5f) : sky.horizon);
-  gl::set(this->sky, "uGround", sky.ground);
-  gl::set(this->sky, "uToSun", toSun);
-  gl::set(this->sky, "uSunColor", sunColor);
-  gl::set(this->sky, "uSunDisc", sky.sunDisc ? 1 : 0);
-  glBindVertexArray(emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats.drawCalls;
-
   // Opaque, grouped by texture and material, then transparent back to front.
+  glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
@@ -612,6 +619,28 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   opaque.insert(opaque.end(), transparent.begin(), transparent.end());
   uploadInstances(opaque);
   drawList(opaque, 0, nOpaque);
+
+  // Sky, behind everything: only the pixels the opaque pass left shade it.
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  cull = 0;
+  glUseProgram(this->sky);
+  const float tanHalf = std::tan(glm::radians(cam.fieldOfView()) * 0.5f);
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  const glm::mat3 rayBasis = glm::inverse(glm::mat3(view)) * glm::mat3(glm::scale(glm::mat4(1.0f), {aspect * tanHalf, tanHalf, 1.0f}));
+  gl::set(this->sky, "uRayBasis", rayBasis);
+  gl::set(this->sky, "uZenith", sky.zenith);
+  gl::set(this->sky, "uHorizon", fog.enabled ? glm::mix(sky.horizon, fog.color, 0.5f) : sky.horizon);
+  gl::set(this->sky, "uGround", sky.ground);
+  gl::set(this->sky, "uToSun", toSun);
+  gl::set(this->sky, "uSunColor", sunColor);
+  gl::set(this->sky, "uSunDisc", sky.sunDisc ? 1 : 0);
+  glBindVertexArray(emptyVao);
+  lastVao = emptyVao;
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+  glUseProgram(lit);
+  glDepthMask(GL_TRUE);
   if (!transparent.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -687,6 +716,9 @@ void Renderer::Impl::drawParticles(const glm::mat4& view, const glm::mat4& viewP
 
 PixelImage Renderer::readPixels() const {
   PixelImage img;
+  // Drawn again into the frame target: the window's back buffer is undefined
+  // once swapped, and the scene is what it was when the frame was drawn.
+  impl_->render(engine_, false);
   const Target& f = impl_->frame;
   if (!f.fbo) return img;
   img.width = f.size.x;

@@ -35,7 +35,7 @@ class Renderer : public EngineSystem {
 
   void onRender() override;
 
-  // The last drawn frame.
+  // The current scene and UI, drawn again offscreen at the window's size.
   PixelImage readPixels() const;
   // Writes the last drawn frame as PNG; false with a log line on failure.
   bool saveScreenshot(const std::string& path) const;

@@ -118,19 +118,21 @@ void main() { oColor = vec4(1.0); }
 )";
 
 inline constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+// The view ray is linear in screen space, so the vertices carry it and the
+// pixels only normalise. At the far plane: drawn after the opaque pass, the
+// depth test leaves the sky only the pixels nothing else covered.
+uniform mat3 uRayBasis;
+out vec3 vRay;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  vRay = uRayBasis * vec3(p, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
+in vec3 vRay;
 layout(location = 0) out vec4 oColor;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -138,9 +140,7 @@ uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform int uSunDisc;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec4 near = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+  vec3 dir = normalize(vRay);
   float y = dir.y;
   vec3 c = y > 0.0 ? mix(uHorizon, uZenith, pow(y, 0.55)) : mix(uHorizon, uGround, pow(min(-y * 3.0, 1.0), 0.6));
   if (uSunDisc == 1) {
