@@ -54,9 +54,15 @@ void BM_GamePlayFrameLevel15(benchmark::State& state) {
       return;
     }
     sl::prefs().setInt(game::keys::Level, 15);
+    // Returns the milliseconds of the step alone: game update plus the GL
+    // calls, before the software rasteriser's threads draw what was queued.
     auto frame = [&] {
+      const auto t0 = std::chrono::steady_clock::now();
       host.step();
+      const double step = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       window->present(false);
+      window->finish();  // a frame counts once it is drawn, not when queued
+      return step;
     };
     frame();
     sl::Ref<sl::Object> controls = host.engine().findAnyByName("AllControls");
@@ -65,19 +71,20 @@ void BM_GamePlayFrameLevel15(benchmark::State& state) {
       game::Autopilot::drive(host.engine(), *gm->ActiveVehicle, 14);
     }
     for (int i = 0; i < 60; ++i) frame();  // past the first second
-    std::vector<double> ms;
+    std::vector<double> ms, steps;
     // CPU time of every thread (the software rasteriser's workers included):
     // the work a frame takes, steadier than wall time on a shared machine.
     const double cpu0 = processCpuMs();
     for (auto _ : state) {
       const auto t0 = std::chrono::steady_clock::now();
-      frame();
+      steps.push_back(frame());
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["all_threads_cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(ms.size());
     state.counters["median_ms"] = percentile(ms, 0.5);
     state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["max_ms"] = percentile(ms, 1.0);
+    state.counters["step_median_ms"] = percentile(steps, 0.5);
     state.SetLabel(sl::quality::name(static_cast<int>(state.range(0))));
   }
   std::filesystem::remove_all(dir);

@@ -91,6 +91,7 @@ void BM_FrameBoxes(benchmark::State& state) {
     const auto t0 = Clock::now();
     s.engine->frame(1.0 / 60.0);
     s.window->present(false);
+    s.window->finish();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
   state.counters["median_ms"] = percentile(ms, 0.5);
@@ -111,6 +112,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     build(*s.engine);
     s.engine->frame(1.0 / 60.0);
     s.window->present(false);
+    s.window->finish();  // drawn, not just queued
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
   }
 }

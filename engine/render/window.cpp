@@ -316,6 +316,9 @@ void Window::clear() {
 }
 
 double Window::present(bool pace) {
+  // Swapping an offscreen surface is a no-op that submits nothing: without
+  // the flush a software driver would pile frames up undrawn.
+  glFlush();
   SDL_GL_SwapWindow(impl_->window);
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const int fps = screen::targetFrameRate();
@@ -334,5 +337,7 @@ double Window::present(bool pace) {
   }
   return elapsed;
 }
+
+void Window::finish() { glFinish(); }
 
 }  // namespace sl

@@ -43,6 +43,8 @@ class Window {
   // returns the real seconds since the previous call (one frame's worth
   // after a focus loss, so the game sees no time jump).
   double present(bool pace = true);
+  // Waits until everything submitted has been drawn (for timing).
+  void finish();
   void setFullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
   bool offscreen() const;
