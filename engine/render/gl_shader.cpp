@@ -14,10 +14,11 @@ bool isEs() {
 
 namespace {
 
-GLuint compile(std::string_view name, GLenum type, std::string_view body) {
+GLuint compile(std::string_view name, GLenum type, std::string_view body, std::string_view defines) {
   std::string src = isEs() ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                              "precision highp sampler2DShadow;\n"
                            : "#version 330 core\n";
+  src += defines;
   src += body;
   GLuint s = glCreateShader(type);
   const char* p = src.c_str();
@@ -40,9 +41,10 @@ GLuint compile(std::string_view name, GLenum type, std::string_view body) {
 
 }  // namespace
 
-GLuint buildProgram(std::string_view name, std::string_view vertex, std::string_view fragment) {
-  GLuint vs = compile(name, GL_VERTEX_SHADER, vertex);
-  GLuint fs = compile(name, GL_FRAGMENT_SHADER, fragment);
+GLuint buildProgram(std::string_view name, std::string_view vertex, std::string_view fragment,
+                    std::string_view defines) {
+  GLuint vs = compile(name, GL_VERTEX_SHADER, vertex, defines);
+  GLuint fs = compile(name, GL_FRAGMENT_SHADER, fragment, defines);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);

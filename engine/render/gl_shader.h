@@ -13,8 +13,10 @@ bool isEs();
 
 // A linked program from version-less sources written in the subset GLSL
 // 3.30 core and GLSL ES 3.00 share. 0 with a log line naming the shader on
-// failure.
-GLuint buildProgram(std::string_view name, std::string_view vertex, std::string_view fragment);
+// failure. `defines` ("#define X\n" lines) go right after the version line,
+// for variants of one source.
+GLuint buildProgram(std::string_view name, std::string_view vertex, std::string_view fragment,
+                    std::string_view defines = {});
 
 // Uniform setters that look the location up (the programs are small).
 void set(GLuint program, const char* name, int v);

@@ -23,6 +23,7 @@
 #include "engine/render/renderer_shaders.h"
 #include "engine/render/textures.h"
 #include "engine/render/ui_renderer.h"
+#include "engine/ui/canvas.h"
 
 namespace sl {
 
@@ -81,18 +82,35 @@ struct Target {
   }
 };
 
-struct LitUniforms {
-  GLint viewProj, lightViewProj, color, tex, texScale, emissive, gloss, unlit;
-  GLint toSun, sunColor, ambient, skyZenith, skyGround, fogColor, fogRange, fogOn, camPos, shadow, shadowOn, shadowTexel;
-  void find(GLuint p) {
-    auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
-    viewProj = u("uViewProj"), lightViewProj = u("uLightViewProj");
-    color = u("uColor"), tex = u("uTex"), texScale = u("uTexScale"), emissive = u("uEmissive"), gloss = u("uGloss");
-    unlit = u("uUnlit"), toSun = u("uToSun"), sunColor = u("uSunColor"), ambient = u("uAmbient");
-    skyZenith = u("uSkyZenith"), skyGround = u("uSkyGround"), fogColor = u("uFogColor"), fogRange = u("uFogRange");
-    fogOn = u("uFogOn"), camPos = u("uCamPos"), shadow = u("uShadow"), shadowOn = u("uShadowOn");
-    shadowTexel = u("uShadowTexel");
+// Features of the lit program's variants (its source's defines).
+enum LitFeature : unsigned { kUnlit = 1, kTextured = 2, kGloss = 4, kShadowed = 8, kLitVariants = 16 };
+
+struct LitProgram {
+  GLuint id = 0;
+  bool failed = false;
+  uint64_t pass = 0;  // the camera pass whose uniforms it holds
+  GLint viewProj, lightViewProj, color, texScale, emissive, gloss, toSun, sunLinear, ambientDown, ambientUp;
+  GLint fogColor, fogRange, camPos, shadowTexel, zenithLinear;
+  void find() {
+    auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
+    viewProj = u("uViewProj"), lightViewProj = u("uLightViewProj"), color = u("uColor"), texScale = u("uTexScale");
+    emissive = u("uEmissive"), gloss = u("uGloss"), toSun = u("uToSun"), sunLinear = u("uSunLinear");
+    ambientDown = u("uAmbientDown"), ambientUp = u("uAmbientUp"), fogColor = u("uFogColor");
+    fogRange = u("uFogRange"), camPos = u("uCamPos"), shadowTexel = u("uShadowTexel");
+    zenithLinear = u("uZenithLinear");
+    glUseProgram(id);
+    glUniform1i(u("uTex"), 0);
+    glUniform1i(u("uShadow"), 1);
   }
+};
+
+// What every lit variant of one camera pass shares.
+struct LitPass {
+  glm::mat4 viewProj{1.0f}, lightViewProj{1.0f};
+  glm::vec3 toSun{0.0f}, sunLinear{0.0f}, ambientDown{0.0f}, ambientUp{0.0f}, fogColor{0.0f}, camPos{0.0f};
+  glm::vec3 zenithLinear{0.0f};
+  glm::vec2 fogRange{0.0f};
+  float shadowTexel = 0.0f;
 };
 
 struct Draw {
@@ -102,6 +120,8 @@ struct Draw {
   const Material* material;
   glm::mat4 model;
   float distance;
+  unsigned features;  // LitFeature bits
+  GLuint texture;     // 0 when untextured
 };
 
 struct ParticleVertex {
@@ -123,8 +143,10 @@ std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
 
 struct Renderer::Impl {
   DrawableSize drawableSize;
-  GLuint lit = 0, depthProg = 0, sky = 0, particleProg = 0;
-  LitUniforms u{};
+  GLuint depthProg = 0, sky = 0, particleProg = 0;
+  std::array<LitProgram, kLitVariants> lits{};
+  LitPass litPass;
+  uint64_t passId = 0;
   GLuint emptyVao = 0;
   GLuint particleVao = 0, particleVbo = 0;
   std::array<GLuint, 4> instanceRing{};
@@ -161,8 +183,11 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &particleVao);
     glDeleteBuffers(1, &particleVbo);
     glDeleteBuffers(static_cast<GLsizei>(instanceRing.size()), instanceRing.data());
-    for (GLuint p : {lit, depthProg, sky, particleProg}) {
+    for (GLuint p : {depthProg, sky, particleProg}) {
       if (p) glDeleteProgram(p);
+    }
+    for (const LitProgram& p : lits) {
+      if (p.id) glDeleteProgram(p.id);
     }
     ui.reset();
     textures.reset();
@@ -283,6 +308,42 @@ struct Renderer::Impl {
     return a.material == b.material && a.gpu == b.gpu && a.sub == b.sub;
   }
 
+  // Built on first use; a variant that fails falls back to the plain one.
+  LitProgram& litProgram(unsigned features) {
+    LitProgram& p = lits[features % kLitVariants];
+    if (p.id || (p.failed && features == 0)) return p;
+    if (p.failed) return litProgram(0);
+    std::string defines;
+    if (features & kUnlit) defines += "#define UNLIT\n";
+    if (features & kTextured) defines += "#define TEXTURED\n";
+    if (features & kGloss) defines += "#define GLOSS\n";
+    if (features & kShadowed) defines += "#define SHADOWED\n";
+    p.id = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment, defines);
+    if (!p.id) {
+      p.failed = true;
+      return features == 0 ? p : litProgram(0);
+    }
+    p.find();
+    return p;
+  }
+  void usePass(LitProgram& p) {
+    glUseProgram(p.id);
+    if (p.pass == passId) return;
+    p.pass = passId;
+    const LitPass& l = litPass;
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(l.viewProj));
+    glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(l.lightViewProj));
+    glUniform3fv(p.toSun, 1, glm::value_ptr(l.toSun));
+    glUniform3fv(p.sunLinear, 1, glm::value_ptr(l.sunLinear));
+    glUniform3fv(p.ambientDown, 1, glm::value_ptr(l.ambientDown));
+    glUniform3fv(p.ambientUp, 1, glm::value_ptr(l.ambientUp));
+    glUniform3fv(p.fogColor, 1, glm::value_ptr(l.fogColor));
+    glUniform2fv(p.fogRange, 1, glm::value_ptr(l.fogRange));
+    glUniform3fv(p.camPos, 1, glm::value_ptr(l.camPos));
+    glUniform3fv(p.zenithLinear, 1, glm::value_ptr(l.zenithLinear));
+    glUniform1f(p.shadowTexel, l.shadowTexel);
+  }
+
   // toWindow: the default framebuffer, else the frame target screenshots read.
   void render(Engine& engine, bool toWindow);
   bool windowHasDepth() {
@@ -312,12 +373,10 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
   }
   auto impl = std::make_unique<Impl>();
   impl->drawableSize = std::move(size);
-  impl->lit = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment);
   impl->depthProg = gl::buildProgram("shadow", shaders::kDepthVertex, shaders::kDepthFragment);
   impl->sky = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   impl->particleProg = gl::buildProgram("particles", shaders::kParticleVertex, shaders::kParticleFragment);
-  if (!impl->lit || !impl->depthProg || !impl->sky || !impl->particleProg) return nullptr;
-  impl->u.find(impl->lit);
+  if (!impl->litProgram(0).id || !impl->depthProg || !impl->sky || !impl->particleProg) return nullptr;
   glGenVertexArrays(1, &impl->emptyVao);
   glGenVertexArrays(1, &impl->particleVao);
   glGenBuffers(1, &impl->particleVbo);
@@ -357,7 +416,11 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
   if (const char* rs = std::getenv("SL_RS")) q.resolutionScale = std::atof(rs);
   if (++frames % 120 == 0) collectMeshes();
 
-  const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::vec2(size) * q.resolutionScale), glm::ivec2(1));
+  glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::vec2(size) * q.resolutionScale), glm::ivec2(1));
+  // The scale only takes a large window down towards the canvas's reference
+  // size: below that the upscale costs a software rasteriser more than the
+  // pixels it saves (and stalls the frame on the scene), and detail blurs.
+  if (q.resolutionScale < 1.0f) sceneSize = glm::max(sceneSize, glm::min(size, glm::ivec2(Canvas::kReferenceSize)));
   // Multisampling only when no rescale follows (a resolve keeps the size).
   const int samples = sceneSize == size ? q.msaaSamples : 0;
   // Full size and single-sampled, the cameras draw straight into the window:
@@ -494,6 +557,8 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   const glm::vec3 toSun = sun ? -glm::normalize(sun->direction()) : glm::normalize(glm::vec3(-0.45f, 0.8f, -0.35f));
   const glm::vec3 sunColor = sun ? sun->color() * sun->intensity() : glm::vec3(1.0f, 0.96f, 0.88f);
 
+  const bool shadows = q.shadows && q.shadowMapSize > 0 && (!sun || sun->shadows());
+
   // Gather what is visible: frustum and draw distance.
   opaque.clear();
   transparent.clear();
@@ -523,7 +588,11 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
     for (size_t s = 0; s < m.submeshes().size(); ++s) {
       const Material* mat = r->materials()[std::min(s, r->materials().size() - 1)].get();
       if (!mat) continue;
-      Draw d{r, gpu, &m.submeshes()[s], mat, model, dist};
+      const GLuint tex = textures->get(mat->texture());
+      unsigned features = tex ? kTextured : 0u;
+      if (mat->unlit()) features |= kUnlit;
+      else features |= (mat->gloss() > 0.0f ? kGloss : 0u) | (shadows ? kShadowed : 0u);
+      Draw d{r, gpu, &m.submeshes()[s], mat, model, dist, features, tex};
       if (mat->transparent()) {
         if (inside) transparent.push_back(d);
       } else {
@@ -533,7 +602,6 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
     if (inside) ++stats.meshesDrawn;
   }
 
-  const bool shadows = q.shadows && q.shadowMapSize > 0 && (!sun || sun->shadows());
   glm::mat4 lightViewProj(1.0f);
   if (shadows) {
     lightViewProj = renderShadows(cam, toSun, q);
@@ -549,34 +617,34 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   glDepthMask(GL_TRUE);
   glFrontFace(GL_CW);  // our world is left-handed: outward faces wind clockwise on screen
   std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+    if (a.features != b.features) return a.features < b.features;
     if (a.material != b.material) return a.material < b.material;
     if (a.gpu != b.gpu) return a.gpu < b.gpu;
     return a.sub < b.sub;
   });
   std::sort(transparent.begin(), transparent.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
 
-  glUseProgram(lit);
-  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-  glUniform3fv(u.toSun, 1, glm::value_ptr(toSun));
-  glUniform3fv(u.sunColor, 1, glm::value_ptr(sunColor));
-  glUniform3fv(u.ambient, 1, glm::value_ptr(ambient));
-  glUniform3fv(u.skyZenith, 1, glm::value_ptr(sky.zenith));
-  glUniform3fv(u.skyGround, 1, glm::value_ptr(sky.ground));
-  glUniform3fv(u.fogColor, 1, glm::value_ptr(fog.color));
+  // Lighting in linear terms, worked out once here rather than per pixel.
+  auto linear = [](const glm::vec3& c) { return c * c; };
+  ++passId;
+  litPass.viewProj = viewProj;
+  litPass.lightViewProj = lightViewProj;
+  litPass.toSun = toSun;
+  litPass.sunLinear = linear(sunColor);
+  litPass.ambientDown = linear(ambient) * (linear(sky.ground) * 1.6f + 0.25f);
+  litPass.ambientUp = linear(ambient) * (linear(sky.zenith) * 0.9f + 0.45f);
+  litPass.zenithLinear = linear(sky.zenith);
+  litPass.fogColor = fog.color;
   const float fogEnd = std::min(fog.end, farClip);
-  glUniform2f(u.fogRange, std::min(fog.start, fogEnd * 0.6f), fogEnd);
-  glUniform1i(u.fogOn, fog.enabled ? 1 : 0);
-  glUniform3fv(u.camPos, 1, glm::value_ptr(camPos));
-  glUniform1i(u.tex, 0);
-  glUniform1i(u.shadow, 1);
-  glUniform1i(u.shadowOn, shadows ? 1 : 0);
-  glUniform1f(u.shadowTexel, shadows ? 1.0f / static_cast<float>(q.shadowMapSize) : 0.0f);
+  litPass.fogRange = fog.enabled ? glm::vec2(std::min(fog.start, fogEnd * 0.6f), fogEnd) : glm::vec2(1e30f, 2e30f);
+  litPass.camPos = camPos;
+  litPass.shadowTexel = shadows ? 1.0f / static_cast<float>(q.shadowMapSize) : 0.0f;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
   glActiveTexture(GL_TEXTURE0);
 
   const Material* lastMat = nullptr;
+  LitProgram* prog = nullptr;
   GLuint lastTex = static_cast<GLuint>(-1);
   GLuint lastVao = 0;
   int cull = -1;
@@ -586,18 +654,21 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       size_t j = i + 1;
       while (j < to && sameRun(list[j], d)) ++j;
       const Material& mat = *d.material;
+      LitProgram& want = litProgram(d.features);
+      if (&want != prog) {
+        usePass(want);
+        prog = &want;
+        lastMat = nullptr;
+      }
       if (&mat != lastMat) {
-        GLuint tex = textures->get(mat.texture());
-        if (!tex) tex = textures->white();
-        if (tex != lastTex) {
-          glBindTexture(GL_TEXTURE_2D, tex);
-          lastTex = tex;
+        if (d.texture && d.texture != lastTex) {
+          glBindTexture(GL_TEXTURE_2D, d.texture);
+          lastTex = d.texture;
         }
-        glUniform4fv(u.color, 1, glm::value_ptr(mat.color()));
-        glUniform2fv(u.texScale, 1, glm::value_ptr(mat.textureScale()));
-        glUniform3fv(u.emissive, 1, glm::value_ptr(mat.emissive()));
-        glUniform1f(u.gloss, mat.gloss());
-        glUniform1i(u.unlit, mat.unlit() ? 1 : 0);
+        glUniform4fv(prog->color, 1, glm::value_ptr(mat.color()));
+        glUniform2fv(prog->texScale, 1, glm::value_ptr(mat.textureScale()));
+        glUniform3fv(prog->emissive, 1, glm::value_ptr(mat.emissive()));
+        glUniform1f(prog->gloss, mat.gloss());
         const int wantCull = mat.doubleSided() ? 0 : 1;
         if (wantCull != cull) {
           if (wantCull) glEnable(GL_CULL_FACE);
@@ -639,7 +710,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   lastVao = emptyVao;
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
-  glUseProgram(lit);
+  prog = nullptr;
   glDepthMask(GL_TRUE);
   if (!transparent.empty()) {
     glEnable(GL_BLEND);

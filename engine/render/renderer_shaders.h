@@ -4,6 +4,10 @@
 // one, so keep to what GLSL 3.30 core and GLSL ES 3.00 share.
 namespace sl::shaders {
 
+// The lit program comes in variants, one define per feature a material or
+// the quality level asks for (UNLIT, TEXTURED, GLOSS, SHADOWED): a software
+// rasteriser runs both sides of a uniform branch, so what a surface doesn't
+// use must not be in its program at all.
 inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -12,96 +16,113 @@ layout(location = 3) in vec4 aColor;
 // Per instance: renderers sharing a mesh and material are drawn at once.
 layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
 out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
 out vec4 vColor;
+#ifndef UNLIT
+out vec3 vNormal;
+#endif
+#ifdef TEXTURED
+out vec2 vUv;
+#endif
+#ifdef SHADOWED
+uniform mat4 uLightViewProj;
 out vec4 vLight;
+#endif
 void main() {
   vec4 w = aModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = transpose(inverse(mat3(aModel))) * aNormal;
-  vUv = aUv;
   vColor = aColor;
+#ifndef UNLIT
+  // The cofactor matrix is the inverse transpose up to the determinant,
+  // whose sign keeps mirrored models' normals pointing out.
+  mat3 m = mat3(aModel);
+  mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+  vNormal = cof * aNormal * (dot(m[0], cof[0]) < 0.0 ? -1.0 : 1.0);
+#endif
+#ifdef TEXTURED
+  vUv = aUv;
+#endif
+#ifdef SHADOWED
   vLight = uLightViewProj * w;
+#endif
   gl_Position = uViewProj * w;
 }
 )";
 
 inline constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
 in vec4 vColor;
-in vec4 vLight;
 layout(location = 0) out vec4 oColor;
 uniform vec4 uColor;
+uniform vec3 uEmissive;
+#ifdef TEXTURED
+in vec2 vUv;
 uniform sampler2D uTex;
 uniform vec2 uTexScale;
-uniform vec3 uEmissive;
-uniform float uGloss;
-uniform int uUnlit;
+#endif
+#ifndef UNLIT
+in vec3 vNormal;
 uniform vec3 uToSun;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uSkyZenith;
-uniform vec3 uSkyGround;
+uniform vec3 uSunLinear;     // sun colour, linear
+uniform vec3 uAmbientDown;   // linear ambient for a face looking down
+uniform vec3 uAmbientUp;     // and up
 uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-uniform int uFogOn;
+uniform vec2 uFogRange;      // start, end; far away when there is no fog
 uniform vec3 uCamPos;
+#endif
+#ifdef GLOSS
+uniform float uGloss;
+uniform vec3 uZenithLinear;
+#endif
+#ifdef SHADOWED
+in vec4 vLight;
 uniform sampler2DShadow uShadow;
-uniform int uShadowOn;
 uniform float uShadowTexel;
 
-vec3 toLinear(vec3 c) { return c * c; }
-
+// Four bilinear compares half a texel apart: a 3x3 tent over the map.
 float sunShadow(float ndl) {
-  if (uShadowOn == 0) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float bias = 0.0008 + 0.0025 * (1.0 - ndl);
-  float s = 0.0;
-  for (int x = -1; x <= 1; ++x) {
-    for (int y = -1; y <= 1; ++y) {
-      s += texture(uShadow, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z - bias));
-    }
-  }
-  return s / 9.0;
+  float z = p.z - (0.0008 + 0.0025 * (1.0 - ndl));
+  float o = 0.5 * uShadowTexel;
+  return 0.25 * (texture(uShadow, vec3(p.xy + vec2(-o, -o), z)) + texture(uShadow, vec3(p.xy + vec2(o, -o), z)) +
+                 texture(uShadow, vec3(p.xy + vec2(-o, o), z)) + texture(uShadow, vec3(p.xy + vec2(o, o), z)));
 }
+#endif
 
 void main() {
-  vec4 base = uColor * vColor * texture(uTex, vUv * uTexScale);
-  if (uUnlit == 1) {
-    oColor = vec4(base.rgb + uEmissive, base.a);
-    return;
-  }
+  vec4 base = uColor * vColor;
+#ifdef TEXTURED
+  base *= texture(uTex, vUv * uTexScale);
+#endif
+#ifdef UNLIT
+  oColor = vec4(base.rgb + uEmissive, base.a);
+#else
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 albedo = toLinear(base.rgb);
+  vec3 albedo = base.rgb * base.rgb;  // to linear, near enough
   vec3 toCam = uCamPos - vWorld;
   float dist = length(toCam);
-  vec3 v = toCam / max(dist, 1e-4);
   float ndl = max(dot(n, uToSun), 0.0);
+#ifdef SHADOWED
   float sh = sunShadow(ndl);
-  float up = n.y * 0.5 + 0.5;
-  vec3 ambient = toLinear(uAmbient) * mix(toLinear(uSkyGround) * 1.6 + 0.25, toLinear(uSkyZenith) * 0.9 + 0.45, up);
-  vec3 sun = toLinear(uSunColor) * ndl * sh;
-  vec3 color = albedo * (ambient + sun);
-  if (uGloss > 0.0) {
-    vec3 h = normalize(uToSun + v);
-    float specular = pow(max(dot(n, h), 0.0), mix(12.0, 160.0, uGloss)) * uGloss * 1.4;
-    float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0) * uGloss;
-    color += toLinear(uSunColor) * specular * sh + toLinear(uSkyZenith) * fres * 0.5;
-  }
-  color += toLinear(uEmissive);
+#else
+  float sh = 1.0;
+#endif
+  vec3 ambient = mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5);
+  vec3 color = albedo * (ambient + uSunLinear * (ndl * sh));
+#ifdef GLOSS
+  vec3 v = toCam / max(dist, 1e-4);
+  vec3 h = normalize(uToSun + v);
+  float specular = pow(max(dot(n, h), 0.0), mix(12.0, 160.0, uGloss)) * uGloss * 1.4;
+  float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0) * uGloss;
+  color += uSunLinear * (specular * sh) + uZenithLinear * (fres * 0.5);
+#endif
+  color += uEmissive * uEmissive;
   color = sqrt(max(color, vec3(0.0)));
-  if (uFogOn == 1) {
-    float f = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
-    color = mix(color, uFogColor, f * f * (3.0 - 2.0 * f));
-  }
-  oColor = vec4(color, base.a);
+  float f = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
+  oColor = vec4(mix(color, uFogColor, f * f * (3.0 - 2.0 * f)), base.a);
+#endif
 }
 )";
 
@@ -113,8 +134,7 @@ void main() { gl_Position = uLightViewProj * aModel * vec4(aPos, 1.0); }
 )";
 
 inline constexpr const char* kDepthFragment = R"(
-layout(location = 0) out vec4 oColor;
-void main() { oColor = vec4(1.0); }
+void main() {}
 )";
 
 inline constexpr const char* kSkyVertex = R"(
