@@ -4,7 +4,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -33,19 +35,19 @@ void main() {
 }
 )";
 
-// Modes: 0 picture, 1 rounded rectangle, 2 ellipse, 3 text (alpha in red),
-// 4 soft shadow of a rounded rectangle.
+// Built per MODE (0 picture, 1 rounded rectangle, 2 ellipse, 3 text with
+// alpha in red, 4 soft shadow of a rounded rectangle) and FILL (0 none,
+// 1 horizontal, 2 radial): a software rasteriser would run every branch
+// of one program for every pixel.
 constexpr const char* kUiFragment = R"(
 in vec2 vUv;
 layout(location = 0) out vec4 oColor;
-uniform int uMode;
 uniform vec4 uColor;
 uniform sampler2D uTex;
 uniform vec2 uSize;
 uniform float uRadius;
 uniform float uBlur;
 uniform float uGradient;
-uniform int uFillMethod;
 uniform float uFillAmount;
 uniform int uFillOrigin;
 uniform int uFillClockwise;
@@ -56,9 +58,10 @@ float roundBox(vec2 p, vec2 he, float r) {
 }
 
 void main() {
-  if (uFillMethod == 1) {
-    if (uFillOrigin == 1 ? vUv.x < 1.0 - uFillAmount : vUv.x > uFillAmount) discard;
-  } else if (uFillMethod == 2 && uFillAmount < 1.0) {
+#if FILL == 1
+  if (uFillOrigin == 1 ? vUv.x < 1.0 - uFillAmount : vUv.x > uFillAmount) discard;
+#elif FILL == 2
+  if (uFillAmount < 1.0) {
     vec2 q = vUv - 0.5;
     // Angle from the origin side, growing in the fill direction (y is down).
     float a = atan(q.x, -q.y);
@@ -69,28 +72,41 @@ void main() {
     float f = fract(a / 6.2831853 + 1.0);
     if (f > uFillAmount) discard;
   }
+#endif
   vec4 c = uColor;
-  if (uMode == 0) {
-    c *= texture(uTex, vUv);
-  } else if (uMode == 3) {
-    c.a *= texture(uTex, vUv).r;
-  } else {
-    vec2 p = (vUv - 0.5) * uSize;
-    float d;
-    if (uMode == 2) {
-      vec2 r = uSize * 0.5;
-      d = (length(p / r) - 1.0) * min(r.x, r.y);
-    } else {
-      d = roundBox(p, uSize * 0.5 - vec2(uMode == 4 ? uBlur : 0.0), uRadius);
-    }
-    float w = uMode == 4 ? uBlur : 0.75;
-    c.a *= clamp(0.5 - d / (w * 2.0) , 0.0, 1.0);
-  }
+#if MODE == 0
+  c *= texture(uTex, vUv);
+#elif MODE == 3
+  c.a *= texture(uTex, vUv).r;
+#else
+  vec2 p = (vUv - 0.5) * uSize;
+#if MODE == 2
+  vec2 r = uSize * 0.5;
+  float d = (length(p / r) - 1.0) * min(r.x, r.y);
+  float w = 0.75;
+#elif MODE == 4
+  float d = roundBox(p, uSize * 0.5 - vec2(uBlur), uRadius);
+  float w = uBlur;
+#else
+  float d = roundBox(p, uSize * 0.5, uRadius);
+  float w = 0.75;
+#endif
+  c.a *= clamp(0.5 - d / (w * 2.0), 0.0, 1.0);
+#endif
+#if MODE != 3
   c.rgb *= 1.0 + uGradient * (0.5 - vUv.y);
+#endif
   if (c.a < 0.002) discard;
   oColor = c;
 }
 )";
+
+constexpr int kUiModes = 5, kUiFills = 3;
+
+struct UiProgram {
+  GLuint id = 0;
+  GLint uTarget, uColor, uSize, uRadius, uBlur, uGradient, uFillAmount, uFillOrigin, uFillClockwise;
+};
 
 struct UiVertex {
   glm::vec2 pos, uv;
@@ -102,9 +118,9 @@ struct UiRenderer::Impl {
   TextureCache* textures = nullptr;
   std::unique_ptr<FontAtlas> font;
   bool fontTried = false;
-  GLuint program = 0, vao = 0, vbo = 0;
-  GLint uTarget, uMode, uColor, uSize, uRadius, uBlur, uGradient, uFillMethod, uFillAmount, uFillOrigin,
-      uFillClockwise, uTex;
+  std::array<UiProgram, kUiModes * kUiFills> programs{};
+  UiProgram* current = nullptr;
+  GLuint vao = 0, vbo = 0;
   std::vector<UiVertex> verts;
   std::vector<FontAtlas::Quad> glyphQuads;
   glm::ivec2 target{0};
@@ -113,6 +129,33 @@ struct UiRenderer::Impl {
   int drawCalls = 0;
 
   glm::vec2 toPx(glm::vec2 canvas) const { return canvas * scale + offset; }
+
+  // Built on first use; the plain rectangle stands in for one that fails.
+  UiProgram* build(int mode, int fill) {
+    UiProgram& p = programs[static_cast<size_t>(mode * kUiFills + fill)];
+    if (p.id) return &p;
+    const std::string defines = "#define MODE " + std::to_string(mode) + "\n#define FILL " + std::to_string(fill) + "\n";
+    p.id = gl::buildProgram("ui", kUiVertex, kUiFragment, defines);
+    if (!p.id) return nullptr;
+    auto u = [&p](const char* n) { return glGetUniformLocation(p.id, n); };
+    p.uTarget = u("uTarget"), p.uColor = u("uColor"), p.uSize = u("uSize"), p.uRadius = u("uRadius");
+    p.uBlur = u("uBlur"), p.uGradient = u("uGradient"), p.uFillAmount = u("uFillAmount");
+    p.uFillOrigin = u("uFillOrigin"), p.uFillClockwise = u("uFillClockwise");
+    glUseProgram(p.id);
+    glUniform1i(u("uTex"), 0);
+    current = &p;
+    return &p;
+  }
+  UiProgram& use(int mode, int fill) {
+    UiProgram* p = build(std::clamp(mode, 0, kUiModes - 1), std::clamp(fill, 0, kUiFills - 1));
+    if (!p) p = build(1, 0);
+    if (p != current) {
+      glUseProgram(p->id);
+      current = p;
+    }
+    glUniform2f(p->uTarget, static_cast<float>(target.x), static_cast<float>(target.y));
+    return *p;
+  }
 
   void flush() {
     if (verts.empty()) return;
@@ -138,19 +181,18 @@ struct UiRenderer::Impl {
   // One shape in pixel space.
   void shape(glm::vec2 a, glm::vec2 b, const Style& s) {
     if (b.x <= a.x || b.y <= a.y || s.color.a <= 0.002f) return;
-    glUniform1i(uMode, s.mode);
-    glUniform4f(uColor, s.color.r, s.color.g, s.color.b, s.color.a);
-    glUniform2f(uSize, b.x - a.x, b.y - a.y);
-    glUniform1f(uRadius, std::min(s.radius, std::min(b.x - a.x, b.y - a.y) * 0.5f));
-    glUniform1f(uBlur, s.blur);
-    glUniform1f(uGradient, s.gradient);
     int method = 0;
     if (s.fill && s.fill->fillMethod() == FillMethod::Horizontal) method = 1;
-    if (s.fill && s.fill->fillMethod() == FillMethod::Radial360) method = 2;
-    glUniform1i(uFillMethod, method);
-    glUniform1f(uFillAmount, s.fill ? s.fill->fillAmount() : 1.0f);
-    glUniform1i(uFillOrigin, s.fill ? static_cast<int>(s.fill->fillOrigin()) : 0);
-    glUniform1i(uFillClockwise, s.fill && !s.fill->fillClockwise() ? 0 : 1);
+    if (s.fill && s.fill->fillMethod() == FillMethod::Radial360 && s.fill->fillAmount() < 1.0f) method = 2;
+    const UiProgram& p = use(s.mode, method);
+    glUniform4f(p.uColor, s.color.r, s.color.g, s.color.b, s.color.a);
+    glUniform2f(p.uSize, b.x - a.x, b.y - a.y);
+    glUniform1f(p.uRadius, std::min(s.radius, std::min(b.x - a.x, b.y - a.y) * 0.5f));
+    glUniform1f(p.uBlur, s.blur);
+    glUniform1f(p.uGradient, s.gradient);
+    glUniform1f(p.uFillAmount, s.fill ? s.fill->fillAmount() : 1.0f);
+    glUniform1i(p.uFillOrigin, s.fill ? static_cast<int>(s.fill->fillOrigin()) : 0);
+    glUniform1i(p.uFillClockwise, s.fill && !s.fill->fillClockwise() ? 0 : 1);
     glBindTexture(GL_TEXTURE_2D, s.texture ? s.texture : textures->white());
     quad(a, b);
     flush();
@@ -168,14 +210,7 @@ struct UiRenderer::Impl {
 std::unique_ptr<UiRenderer> UiRenderer::create(TextureCache& textures) {
   auto impl = std::make_unique<Impl>();
   impl->textures = &textures;
-  impl->program = gl::buildProgram("ui", kUiVertex, kUiFragment);
-  if (!impl->program) return nullptr;
-  GLuint p = impl->program;
-  auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
-  impl->uTarget = u("uTarget"), impl->uMode = u("uMode"), impl->uColor = u("uColor"), impl->uSize = u("uSize");
-  impl->uRadius = u("uRadius"), impl->uBlur = u("uBlur"), impl->uGradient = u("uGradient");
-  impl->uFillMethod = u("uFillMethod"), impl->uFillAmount = u("uFillAmount"), impl->uFillOrigin = u("uFillOrigin");
-  impl->uFillClockwise = u("uFillClockwise"), impl->uTex = u("uTex");
+  if (!impl->build(1, 0)) return nullptr;
   glGenVertexArrays(1, &impl->vao);
   glGenBuffers(1, &impl->vbo);
   glBindVertexArray(impl->vao);
@@ -195,7 +230,9 @@ UiRenderer::~UiRenderer() {
   impl_->font.reset();
   glDeleteVertexArrays(1, &impl_->vao);
   glDeleteBuffers(1, &impl_->vbo);
-  glDeleteProgram(impl_->program);
+  for (const UiProgram& p : impl_->programs) {
+    if (p.id) glDeleteProgram(p.id);
+  }
 }
 
 int UiRenderer::drawCalls() const { return impl_->drawCalls; }
@@ -222,9 +259,7 @@ void UiRenderer::draw(Engine& engine, glm::ivec2 size) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(m.program);
-  glUniform2f(m.uTarget, static_cast<float>(size.x), static_cast<float>(size.y));
-  glUniform1i(m.uTex, 0);
+  m.current = nullptr;  // the scene used other programs since
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
@@ -330,15 +365,13 @@ void UiRenderer::Impl::text(const std::string& str, float pixels, glm::vec2 topL
   glyphQuads.clear();
   font->quads(str, pixels, topLeft, glyphQuads);
   if (glyphQuads.empty()) return;
-  glUniform1i(uMode, 3);
-  glUniform1i(uFillMethod, 0);
-  glUniform1f(uGradient, 0.0f);
+  const UiProgram& p = use(3, 0);
   glBindTexture(GL_TEXTURE_2D, font->texture());
   // A soft shadow first keeps white text readable over the sky.
   for (int pass = 0; pass < 2; ++pass) {
     const glm::vec2 shift = pass == 0 ? glm::vec2(0.0f, std::max(1.0f, pixels * 0.06f)) : glm::vec2(0.0f);
     const glm::vec4 c = pass == 0 ? glm::vec4(0.0f, 0.0f, 0.0f, color.a * 0.35f) : color;
-    glUniform4f(uColor, c.r, c.g, c.b, c.a);
+    glUniform4f(p.uColor, c.r, c.g, c.b, c.a);
     for (const auto& q : glyphQuads) quad(q.min + shift, q.max + shift, q.uvMin, q.uvMax);
     flush();
   }
