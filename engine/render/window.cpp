@@ -4,6 +4,10 @@
 #include <SDL_image.h>
 #include <epoxy/gl.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +80,13 @@ int fingerId(SDL_FingerID id) { return 1 + static_cast<int>(id & 0x3fffffff); }
 }  // namespace
 
 std::unique_ptr<Window> Window::open(Engine& engine, const Options& options) {
+#ifdef __GLIBC__
+  // A software GL driver frees megabytes of binning memory every frame; by
+  // default the heap then shrinks and grows back, page-faulting it all in
+  // again. Keeping that much free heap costs nothing and about a millisecond
+  // a frame less.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   auto impl = std::make_unique<Impl>();
   if (!startVideo(options.allowOffscreen, impl->offscreen)) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
