@@ -259,10 +259,10 @@ MeshPtr plane(const glm::vec2& size, glm::vec2 uvScale, const glm::vec4& color) 
   return b.build();
 }
 
-MeshPtr coin(float radius, float thickness, const glm::vec4& color) {
+MeshPtr coin(float radius, float thickness, const glm::vec4& color, int segments) {
   // Built around y, then turned to face +z.
   MeshBuilder b;
-  const int seg = 28;
+  const int seg = std::max(segments, 6);
   const float h = thickness * 0.5f, inner = radius * 0.78f, dip = thickness * 0.25f;
   const glm::vec4 face = color * glm::vec4(0.92f, 0.92f, 0.92f, 1.0f);
   lathe(b, radius, -h, radius, h, seg, color, true);

@@ -99,7 +99,8 @@ MeshPtr sphere(float radius = 0.5f, int segments = 24, int rings = 16, const glm
 MeshPtr plane(const glm::vec2& size = glm::vec2(10.0f), glm::vec2 uvScale = glm::vec2(1.0f),
               const glm::vec4& color = glm::vec4(1.0f));
 // A standing disc facing +z with a raised rim, the usual pickup coin.
-MeshPtr coin(float radius = 0.5f, float thickness = 0.12f, const glm::vec4& color = glm::vec4(1.0f));
+MeshPtr coin(float radius = 0.5f, float thickness = 0.12f, const glm::vec4& color = glm::vec4(1.0f),
+             int segments = 28);
 // A flat arrow pointing +z lying in the xz plane, with some thickness.
 MeshPtr arrow(float length = 1.0f, float width = 0.6f, float thickness = 0.1f,
               const glm::vec4& color = glm::vec4(1.0f));

@@ -31,6 +31,17 @@ class MeshRenderer : public Component {
   // Puts a material in slot i, growing the list with the last one if needed.
   void setMaterial(size_t slot, MaterialPtr material);
 
+  // A cheaper stand-in drawn once the mesh's centre is farther from the
+  // camera than `distance` (same footprint and submesh layout).
+  void setFarMesh(MeshPtr mesh, float distance) {
+    farMesh_ = std::move(mesh);
+    farDistance_ = distance;
+  }
+  const MeshPtr& farMesh() const { return farMesh_; }
+  float farDistance() const { return farDistance_; }
+  // The mesh to draw seen from `distance` metres.
+  const MeshPtr& meshAt(float distance) const { return farMesh_ && distance > farDistance_ ? farMesh_ : mesh_; }
+
   bool castShadows() const { return castShadows_; }
   void setCastShadows(bool on) { castShadows_ = on; }
 
@@ -46,6 +57,8 @@ class MeshRenderer : public Component {
   void unlist();
 
   MeshPtr mesh_;
+  MeshPtr farMesh_;
+  float farDistance_ = 0.0f;
   std::vector<MaterialPtr> materials_;
   bool castShadows_ = true;
   size_t liveIndex_ = kNotListed;

@@ -584,15 +584,17 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
     // Shadow casters just outside the view still matter at HIGH.
     const bool offscreenCaster = !inside && q.shadows && r->castShadows() && dist < 80.0f;
     if (!inside && !offscreenCaster) continue;
-    const GpuMesh* gpu = upload(r->mesh());
-    for (size_t s = 0; s < m.submeshes().size(); ++s) {
+    const MeshPtr& drawn = r->meshAt(dist);
+    const GpuMesh* gpu = upload(drawn);
+    const Mesh& dm = *drawn;
+    for (size_t s = 0; s < dm.submeshes().size(); ++s) {
       const Material* mat = r->materials()[std::min(s, r->materials().size() - 1)].get();
       if (!mat) continue;
       const GLuint tex = textures->get(mat->texture());
       unsigned features = tex ? kTextured : 0u;
       if (mat->unlit()) features |= kUnlit;
       else features |= (mat->gloss() > 0.0f ? kGloss : 0u) | (shadows ? kShadowed : 0u);
-      Draw d{r, gpu, &m.submeshes()[s], mat, model, dist, features, tex};
+      Draw d{r, gpu, &dm.submeshes()[s], mat, model, dist, features, tex};
       if (mat->transparent()) {
         if (inside) transparent.push_back(d);
       } else {

@@ -99,18 +99,20 @@ Palette palette(const std::string& theme) {
   return p;
 }
 
-MeshPtr treeMesh(const Palette& p) {
+// far: the few-sided stand-in drawn at a distance, same shape and size.
+MeshPtr treeMesh(const Palette& p, bool far) {
   MeshBuilder b;
+  const int round = far ? 5 : 8;
   if (p.cactus) {
-    b.append(*meshes::cylinder(0.45f, 5.0f, 10, p.crown), at({0, 2.5f, 0}));
-    b.append(*meshes::cylinder(0.3f, 2.0f, 8, p.crown), at({0.9f, 3.0f, 0}));
-    b.append(*meshes::cylinder(0.3f, 1.2f, 8, p.crown), turned({0.6f, 2.0f, 0}, 90.0f, {0, 0, 1}));
-    b.append(*meshes::cylinder(0.28f, 1.6f, 8, p.crown), at({-0.8f, 3.4f, 0}));
-    b.append(*meshes::cylinder(0.28f, 1.0f, 8, p.crown), turned({-0.5f, 2.6f, 0}, 90.0f, {0, 0, 1}));
+    b.append(*meshes::cylinder(0.45f, 5.0f, far ? 6 : 10, p.crown), at({0, 2.5f, 0}));
+    b.append(*meshes::cylinder(0.3f, 2.0f, round, p.crown), at({0.9f, 3.0f, 0}));
+    b.append(*meshes::cylinder(0.3f, 1.2f, round, p.crown), turned({0.6f, 2.0f, 0}, 90.0f, {0, 0, 1}));
+    b.append(*meshes::cylinder(0.28f, 1.6f, round, p.crown), at({-0.8f, 3.4f, 0}));
+    b.append(*meshes::cylinder(0.28f, 1.0f, round, p.crown), turned({-0.5f, 2.6f, 0}, 90.0f, {0, 0, 1}));
   } else {
-    b.append(*meshes::cylinder(0.35f, 3.0f, 8, p.trunk), at({0, 1.5f, 0}));
-    b.append(*meshes::sphere(1.9f, 10, 8, p.crown), at({0, 4.2f, 0}, {1.0f, 1.15f, 1.0f}));
-    b.append(*meshes::sphere(1.3f, 10, 8, p.crown * 1.1f), at({0.4f, 5.6f, 0.2f}));
+    b.append(*meshes::cylinder(0.35f, 3.0f, round, p.trunk), at({0, 1.5f, 0}));
+    b.append(*meshes::sphere(1.9f, far ? 6 : 10, far ? 4 : 8, p.crown), at({0, 4.2f, 0}, {1.0f, 1.15f, 1.0f}));
+    b.append(*meshes::sphere(1.3f, far ? 6 : 10, far ? 4 : 8, p.crown * 1.1f), at({0.4f, 5.6f, 0.2f}));
   }
   return b.build();
 }
@@ -180,18 +182,22 @@ std::unique_ptr<CourseArt> make(const std::string& theme) {
   a->clock = mat({1, 1, 1, 1});
   a->wall = mat({0.9f, 0.2f, 0.2f, 1}, "stripes", {2.0f, 1.0f});
   a->coinMesh = meshes::coin(0.6f, 0.14f);
+  a->coinFarMesh = meshes::coin(0.6f, 0.14f, glm::vec4(1.0f), 10);
   a->timeMesh = timeMesh();
   a->nitroMesh = nitroMesh();
   a->crateMesh = meshes::box(glm::vec3(1.1f));
   a->arrowMesh = meshes::arrow(2.0f, 1.6f, 0.03f);
   a->postMesh = meshes::cylinder(0.18f, 1.0f, 10);
   a->pillarMesh = meshes::cylinder(0.9f, 1.0f, 12);
-  a->treeMesh = treeMesh(p);
-  a->rockMesh = [] {
+  a->treeMesh = treeMesh(p, false);
+  a->treeFarMesh = treeMesh(p, true);
+  auto rock = [](int seg, int rings) {
     MeshBuilder b;
-    b.append(*meshes::sphere(1.0f, 8, 6), at({0, 0.4f, 0}, {1.6f, 0.9f, 1.3f}));
+    b.append(*meshes::sphere(1.0f, seg, rings), at({0, 0.4f, 0}, {1.6f, 0.9f, 1.3f}));
     return b.build();
-  }();
+  };
+  a->rockMesh = rock(8, 6);
+  a->rockFarMesh = rock(5, 4);
   a->spinnerMesh = spinnerMesh();
   a->clockMesh = clockMesh();
   a->sky = p.sky;

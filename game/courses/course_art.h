@@ -18,6 +18,7 @@ struct CourseArt {
       boost, crate, spinner, foliage, trunk, rock, clock, wall;
   sl::MeshPtr coinMesh, timeMesh, nitroMesh, crateMesh, arrowMesh, postMesh, pillarMesh, treeMesh, rockMesh,
       spinnerMesh, clockMesh;
+  sl::MeshPtr treeFarMesh, rockFarMesh, coinFarMesh;  // stand-ins for far away
   sl::SkySettings sky;
   sl::FogSettings fog;
   glm::vec3 ambient{0.42f, 0.46f, 0.54f};

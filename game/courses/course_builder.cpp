@@ -291,6 +291,10 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
   Object& obstacles = child(e, root, "Obstacles");
   Object& spinners = child(e, root, "Spinners");
   int nCoin = 0, nTime = 0, nNos = 0, nCheck = 0, nRespawn = 0, nBoost = 0, nBox = 0, nSpin = 0;
+  // One mesh per kind for the whole course, so its pickups draw as one batch.
+  const sl::MeshPtr coinMesh = raised(art.coinMesh, 1.1f), coinFar = raised(art.coinFarMesh, 1.1f);
+  const sl::MeshPtr timeMesh = raised(art.timeMesh, 1.2f, 1.3f), nitroMesh = raised(art.nitroMesh, 1.1f);
+  constexpr float kCoinFarFrom = 45.0f;
   for (const CourseItem& it : desc.items) {
     using K = CourseItem::Kind;
     switch (it.kind) {
@@ -299,7 +303,8 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
           Object& c = child(e, coins, numbered("Coin", nCoin++));
           c.setTag("Coin");
           place(c, path, it.at + it.spacing * static_cast<float>(k), it.offset, true);
-          addRenderer(c, raised(art.coinMesh, 1.1f), art.coin);
+          addRenderer(c, coinMesh, art.coin);
+          c.get<sl::MeshRenderer>()->setFarMesh(coinFar, kCoinFarFrom);
           addTrigger(c, {1.8f, 2.2f, 1.8f}, {0, 1.1f, 0});
         }
         break;
@@ -307,7 +312,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
         Object& t = child(e, times, numbered("Time", nTime++));
         t.setTag("Time");
         place(t, path, it.at, it.offset, true);
-        addRenderer(t, raised(art.timeMesh, 1.2f, 1.3f), art.timeBonus);
+        addRenderer(t, timeMesh, art.timeBonus);
         addTrigger(t, {2.2f, 2.4f, 2.2f}, {0, 1.2f, 0});
         break;
       }
@@ -315,7 +320,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
         Object& n = child(e, nos, numbered("Nos", nNos++));
         n.setTag("NOS");
         place(n, path, it.at, it.offset, true);
-        addRenderer(n, raised(art.nitroMesh, 1.1f), art.nitro);
+        addRenderer(n, nitroMesh, art.nitro);
         addTrigger(n, {2.2f, 2.4f, 2.2f}, {0, 1.2f, 0});
         break;
       }
@@ -409,7 +414,11 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
     // Props are batched per square of ground, so the view and the draw
     // distance cull them a square at a time instead of as one course-wide mesh.
     constexpr float kCell = 60.0f;
-    std::map<std::pair<int, int>, sl::MeshBuilder> cells;
+    constexpr float kFarFrom = 140.0f;  // metres from a square's centre
+    struct Cell {
+      sl::MeshBuilder near, far;
+    };
+    std::map<std::pair<int, int>, Cell> cells;
     Rng rng{static_cast<uint32_t>(index) * 7919u + 17u};
     size_t hint = 0;
     for (float d = 0.0f; d < path.length(); d += 9.0f) {
@@ -426,17 +435,22 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
       const float scale = rng.range(0.8f, 1.4f);
       glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), where), turn, glm::vec3(0, 1, 0));
       m = glm::scale(m, glm::vec3(scale));
-      sl::MeshBuilder& cell = cells[{static_cast<int>(std::floor(where.x / kCell)),
-                                     static_cast<int>(std::floor(where.z / kCell))}];
+      Cell& cell = cells[{static_cast<int>(std::floor(where.x / kCell)), static_cast<int>(std::floor(where.z / kCell))}];
       if (rng.next() < 0.72f) {
-        cell.append(*art.treeMesh, m);
+        cell.near.append(*art.treeMesh, m);
+        cell.far.append(*art.treeFarMesh, m);
       } else {
-        cell.append(*art.rockMesh, m, art.rock->color());
+        cell.near.append(*art.rockMesh, m, art.rock->color());
+        cell.far.append(*art.rockFarMesh, m, art.rock->color());
       }
     }
     Object& scenery = child(e, env, "Props");
     int nCell = 0;
-    for (auto& [key, cell] : cells) addRenderer(child(e, scenery, numbered("Cell", nCell++)), cell.build(), art.foliage);
+    for (auto& [key, cell] : cells) {
+      Object& o = child(e, scenery, numbered("Cell", nCell++));
+      addRenderer(o, cell.near.build(), art.foliage);
+      o.get<sl::MeshRenderer>()->setFarMesh(cell.far.build(), kFarFrom);
+    }
   }
 
   if (desc.clock) {

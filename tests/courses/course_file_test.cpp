@@ -11,6 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/assets.h"
+#include "engine/render/mesh_renderer.h"
 
 namespace {
 
@@ -203,6 +204,34 @@ TEST(CourseStart, HiddenCourseHoldsNothingUp) {
   sl::Object* held = drop("Held");
   for (int i = 0; i < 90; ++i) e->frame(1.0 / 60.0);
   EXPECT_NEAR(held->position().y, b.startPoint->position().y + 0.5f, 0.1f);
+}
+
+// What keeps a long course cheap to draw: every coin draws the same mesh (one
+// instanced batch), and coins and scenery squares switch to lighter stand-ins
+// in the distance.
+TEST(CourseDrawing, PickupsShareMeshesAndFarStandInsAreLighter) {
+  auto e = coursetest::physicsEngine();
+  game::BuiltCourse b = CourseCatalogue::shared().build(*e, nullptr, 14);
+  std::vector<sl::MeshRenderer*> renderers;
+  b.root->getAllInChildren(renderers, true);
+  const sl::Mesh* coinMesh = nullptr;
+  int coins = 0, cells = 0;
+  for (const sl::MeshRenderer* r : renderers) {
+    const sl::Object& o = r->object();
+    const bool coin = o.compareTag("Coin"), cell = o.parent() && o.parent()->name() == "Props";
+    if (!coin && !cell) continue;
+    coin ? ++coins : ++cells;
+    if (coin) {
+      if (!coinMesh) coinMesh = r->mesh().get();
+      EXPECT_EQ(r->mesh().get(), coinMesh) << o.path();
+    }
+    ASSERT_NE(r->farMesh(), nullptr) << o.path();
+    EXPECT_LT(r->farMesh()->indices().size() * 2, r->mesh()->indices().size()) << o.path();
+    EXPECT_EQ(r->meshAt(r->farDistance() + 1.0f), r->farMesh());
+    EXPECT_EQ(r->meshAt(r->farDistance() - 1.0f), r->mesh());
+  }
+  EXPECT_EQ(coins, CourseCatalogue::shared().info(14)->NoOfCoins);
+  EXPECT_GT(cells, 4);
 }
 
 // The script switch puts an autopilot on the car being driven, and takes it off.
