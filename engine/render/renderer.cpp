@@ -412,8 +412,7 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
   stats = Stats{};
   const glm::ivec2 size = drawableSize();
   if (size.x <= 0 || size.y <= 0) return;
-  quality::Settings q = quality::current();
-  if (const char* rs = std::getenv("SL_RS")) q.resolutionScale = std::atof(rs);
+  const quality::Settings q = quality::current();
   if (++frames % 120 == 0) collectMeshes();
 
   glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::vec2(size) * q.resolutionScale), glm::ivec2(1));
@@ -466,11 +465,14 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
     glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
-                      sceneSize == size || std::getenv("SL_NEAREST") ? GL_NEAREST : GL_LINEAR);
+                      sceneSize == size ? GL_NEAREST : GL_LINEAR);
   }
 
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, size.x, size.y);
+  // Hand the scene to the rasteriser now: a software driver draws it on its
+  // threads while this one queues the UI, instead of all of it after.
+  glFlush();
   if (ui) {
     ui->draw(engine, size);
     stats.drawCalls += ui->drawCalls();
