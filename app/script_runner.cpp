@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/render/quality.h"
 #include "engine/store/store_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
@@ -403,6 +404,13 @@ void BuiltinCommands::install(ScriptRunner& r) {
       return {};
     }
     return "usage: platform reachable on|off";
+  });
+  r.addCommand("quality", [](ScriptRunner&, const ScriptRunner::Args& a) -> std::string {
+    if (a.size() == 2 && (a[1] == "0" || a[1] == "1" || a[1] == "2")) {
+      sl::quality::setLevel(a[1][0] - '0');
+      return {};
+    }
+    return "usage: quality 0|1|2 (LOW, MEDIUM, HIGH)";
   });
   r.addCommand("screenshot", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
     if (auto e = need(a, 2, "screenshot FILE"); !e.empty()) return e;

@@ -523,7 +523,16 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
         break;
       }
     }
-    if (inside) casters.push_back(d);
+    if (!inside) return;
+    Draw caster = d;
+    // A lighter stand-in casts much the same shadow at shadow-map resolution.
+    if (const MeshPtr& proxy = d.renderer->farMesh(); proxy && !proxy->submeshes().empty()) {
+      const Mesh& drawn = *d.renderer->meshAt(d.distance);
+      const size_t s = static_cast<size_t>(d.sub - drawn.submeshes().data());
+      caster.gpu = upload(proxy);
+      caster.sub = &proxy->submeshes()[std::min(s, proxy->submeshes().size() - 1)];
+    }
+    casters.push_back(caster);
   };
   for (const Draw& d : opaque) consider(d);
   for (const Draw& d : offscreenCasters) consider(d);
@@ -546,7 +555,9 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
 
 void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Settings& q, const Light* sun,
                                 const Environment* env) {
-  const float farClip = std::min(cam.farClip(), q.drawDistance);
+  const FogSettings fog = env ? env->fog : FogSettings{};
+  // Past the fog's end everything is fog colour: nothing there is worth drawing.
+  const float farClip = std::min({cam.farClip(), q.drawDistance, fog.enabled ? fog.end : q.drawDistance});
   const glm::mat4 view = cam.viewMatrix();
   const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(cam.fieldOfView()),
                                                static_cast<float>(size.x) / static_cast<float>(size.y),
@@ -554,7 +565,6 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   const glm::mat4 viewProj = proj * view;
   const glm::vec3 camPos = cam.object().position();
   const SkySettings sky = env ? env->sky : SkySettings{};
-  const FogSettings fog = env ? env->fog : FogSettings{};
   const glm::vec3 ambient = env ? env->ambient : Environment().ambient;
   const glm::vec3 toSun = sun ? -glm::normalize(sun->direction()) : glm::normalize(glm::vec3(-0.45f, 0.8f, -0.35f));
   const glm::vec3 sunColor = sun ? sun->color() * sun->intensity() : glm::vec3(1.0f, 0.96f, 0.88f);
