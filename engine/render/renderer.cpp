@@ -90,13 +90,13 @@ struct LitProgram {
   bool failed = false;
   uint64_t pass = 0;  // the camera pass whose uniforms it holds
   GLint viewProj, lightViewProj, color, texScale, emissive, gloss, toSun, sunLinear, ambientDown, ambientUp;
-  GLint fogColor, fogRange, camPos, shadowTexel, zenithLinear;
+  GLint fogColor, fogRange, camPos, zenithLinear;
   void find() {
     auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
     viewProj = u("uViewProj"), lightViewProj = u("uLightViewProj"), color = u("uColor"), texScale = u("uTexScale");
     emissive = u("uEmissive"), gloss = u("uGloss"), toSun = u("uToSun"), sunLinear = u("uSunLinear");
     ambientDown = u("uAmbientDown"), ambientUp = u("uAmbientUp"), fogColor = u("uFogColor");
-    fogRange = u("uFogRange"), camPos = u("uCamPos"), shadowTexel = u("uShadowTexel");
+    fogRange = u("uFogRange"), camPos = u("uCamPos");
     zenithLinear = u("uZenithLinear");
     glUseProgram(id);
     glUniform1i(u("uTex"), 0);
@@ -110,7 +110,6 @@ struct LitPass {
   glm::vec3 toSun{0.0f}, sunLinear{0.0f}, ambientDown{0.0f}, ambientUp{0.0f}, fogColor{0.0f}, camPos{0.0f};
   glm::vec3 zenithLinear{0.0f};
   glm::vec2 fogRange{0.0f};
-  float shadowTexel = 0.0f;
 };
 
 struct Draw {
@@ -341,7 +340,6 @@ struct Renderer::Impl {
     glUniform2fv(p.fogRange, 1, glm::value_ptr(l.fogRange));
     glUniform3fv(p.camPos, 1, glm::value_ptr(l.camPos));
     glUniform3fv(p.zenithLinear, 1, glm::value_ptr(l.zenithLinear));
-    glUniform1f(p.shadowTexel, l.shadowTexel);
   }
 
   // toWindow: the default framebuffer, else the frame target screenshots read.
@@ -652,7 +650,6 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   const float fogEnd = std::min(fog.end, farClip);
   litPass.fogRange = fog.enabled ? glm::vec2(std::min(fog.start, fogEnd * 0.6f), fogEnd) : glm::vec2(1e30f, 2e30f);
   litPass.camPos = camPos;
-  litPass.shadowTexel = shadows ? 1.0f / static_cast<float>(q.shadowMapSize) : 0.0f;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
   glActiveTexture(GL_TEXTURE0);

@@ -77,16 +77,14 @@ uniform vec3 uZenithLinear;
 #ifdef SHADOWED
 in vec4 vLight;
 uniform sampler2DShadow uShadow;
-uniform float uShadowTexel;
 
-// Four bilinear compares half a texel apart: a 3x3 tent over the map.
+// One bilinear compare: the sampler filters the four texels around the
+// point, which at the map's few centimetres a texel is soft enough, and each
+// further tap costs a software rasteriser a millisecond a frame.
 float sunShadow(float ndl) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float z = p.z - (0.0008 + 0.0025 * (1.0 - ndl));
-  float o = 0.5 * uShadowTexel;
-  return 0.25 * (texture(uShadow, vec3(p.xy + vec2(-o, -o), z)) + texture(uShadow, vec3(p.xy + vec2(o, -o), z)) +
-                 texture(uShadow, vec3(p.xy + vec2(-o, o), z)) + texture(uShadow, vec3(p.xy + vec2(o, o), z)));
+  return texture(uShadow, vec3(p.xy, p.z - (0.0008 + 0.0025 * (1.0 - ndl))));
 }
 #endif
 
