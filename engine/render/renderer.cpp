@@ -83,7 +83,7 @@ struct Target {
 };
 
 // Features of the lit program's variants (its source's defines).
-enum LitFeature : unsigned { kUnlit = 1, kTextured = 2, kGloss = 4, kShadowed = 8, kLitVariants = 16 };
+enum LitFeature : unsigned { kUnlit = 1, kTextured = 2, kGloss = 4, kTwoSided = 8, kShadowed = 16, kLitVariants = 32 };
 
 struct LitProgram {
   GLuint id = 0;
@@ -316,6 +316,7 @@ struct Renderer::Impl {
     if (features & kUnlit) defines += "#define UNLIT\n";
     if (features & kTextured) defines += "#define TEXTURED\n";
     if (features & kGloss) defines += "#define GLOSS\n";
+    if (features & kTwoSided) defines += "#define TWO_SIDED\n";
     if (features & kShadowed) defines += "#define SHADOWED\n";
     p.id = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment, defines);
     if (!p.id) {
@@ -603,7 +604,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       const GLuint tex = textures->get(mat->texture());
       unsigned features = tex ? kTextured : 0u;
       if (mat->unlit()) features |= kUnlit;
-      else features |= (mat->gloss() > 0.0f ? kGloss : 0u) | (shadows ? kShadowed : 0u);
+      else features |= (mat->gloss() > 0.0f ? kGloss : 0u) | (mat->doubleSided() ? kTwoSided : 0u) | (shadows ? kShadowed : 0u);
       Draw d{r, gpu, &dm.submeshes()[s], mat, model, dist, features, tex};
       if (mat->transparent()) {
         if (inside) transparent.push_back(d);

@@ -5,10 +5,15 @@
 namespace sl::shaders {
 
 // The lit program comes in variants, one define per feature a material or
-// the quality level asks for (UNLIT, TEXTURED, GLOSS, SHADOWED): a software
-// rasteriser runs both sides of a uniform branch, so what a surface doesn't
-// use must not be in its program at all.
+// the quality level asks for (UNLIT, TEXTURED, GLOSS, TWO_SIDED, SHADOWED):
+// a software rasteriser runs both sides of a uniform branch, so what a
+// surface doesn't use must not be in its program at all. Matte one-sided
+// surfaces are lit at their vertices (the sun is a directional light, so
+// flat faces come out the same); glossy and two-sided ones per pixel.
 inline constexpr const char* kLitVertex = R"(
+#if defined(GLOSS) || defined(TWO_SIDED)
+#define PER_PIXEL
+#endif
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -19,7 +24,16 @@ uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec4 vColor;
 #ifndef UNLIT
+#ifdef PER_PIXEL
 out vec3 vNormal;
+#else
+uniform vec3 uToSun;
+uniform vec3 uSunLinear;
+uniform vec3 uAmbientDown;
+uniform vec3 uAmbientUp;
+out vec3 vAmbient;
+out vec4 vSun;  // sun light, and the cosine the shadow bias needs
+#endif
 #endif
 #ifdef TEXTURED
 out vec2 vUv;
@@ -37,7 +51,15 @@ void main() {
   // whose sign keeps mirrored models' normals pointing out.
   mat3 m = mat3(aModel);
   mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
-  vNormal = cof * aNormal * (dot(m[0], cof[0]) < 0.0 ? -1.0 : 1.0);
+  vec3 normal = cof * aNormal * (dot(m[0], cof[0]) < 0.0 ? -1.0 : 1.0);
+#ifdef PER_PIXEL
+  vNormal = normal;
+#else
+  vec3 n = normalize(normal);
+  float ndl = max(dot(n, uToSun), 0.0);
+  vAmbient = mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5);
+  vSun = vec4(uSunLinear * ndl, ndl);
+#endif
 #endif
 #ifdef TEXTURED
   vUv = aUv;
@@ -50,6 +72,9 @@ void main() {
 )";
 
 inline constexpr const char* kLitFragment = R"(
+#if defined(GLOSS) || defined(TWO_SIDED)
+#define PER_PIXEL
+#endif
 in vec3 vWorld;
 in vec4 vColor;
 layout(location = 0) out vec4 oColor;
@@ -61,14 +86,19 @@ uniform sampler2D uTex;
 uniform vec2 uTexScale;
 #endif
 #ifndef UNLIT
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;      // start, end; far away when there is no fog
+uniform vec3 uCamPos;
+#ifdef PER_PIXEL
 in vec3 vNormal;
 uniform vec3 uToSun;
 uniform vec3 uSunLinear;     // sun colour, linear
 uniform vec3 uAmbientDown;   // linear ambient for a face looking down
 uniform vec3 uAmbientUp;     // and up
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;      // start, end; far away when there is no fog
-uniform vec3 uCamPos;
+#else
+in vec3 vAmbient;
+in vec4 vSun;
+#endif
 #endif
 #ifdef GLOSS
 uniform float uGloss;
@@ -96,19 +126,26 @@ void main() {
 #ifdef UNLIT
   oColor = vec4(base.rgb + uEmissive, base.a);
 #else
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
   vec3 albedo = base.rgb * base.rgb;  // to linear, near enough
   vec3 toCam = uCamPos - vWorld;
   float dist = length(toCam);
+#ifdef PER_PIXEL
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
   float ndl = max(dot(n, uToSun), 0.0);
+  vec3 ambient = mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5);
+  vec3 sun = uSunLinear * ndl;
+#else
+  float ndl = vSun.w;
+  vec3 ambient = vAmbient;
+  vec3 sun = vSun.rgb;
+#endif
 #ifdef SHADOWED
   float sh = sunShadow(ndl);
 #else
   float sh = 1.0;
 #endif
-  vec3 ambient = mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5);
-  vec3 color = albedo * (ambient + uSunLinear * (ndl * sh));
+  vec3 color = albedo * (ambient + sun * sh);
 #ifdef GLOSS
   vec3 v = toCam / max(dist, 1e-4);
   vec3 h = normalize(uToSun + v);
