@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -70,6 +72,22 @@ class RenderFrame : public ::testing::TestWithParam<int> {
     engine_.reset();
     sl::quality::setLevel(before_);
   }
+  // A red box in front of the camera under a sun, a big white label.
+  void buildScene() {
+    sl::Engine& e = *engine_;
+    auto& sun = e.create("Sun");
+    sun.setLocalEuler({50, -30, 0});
+    sun.add<sl::Light>();
+    auto& box = e.create("Box");
+    box.setLocalPosition({0, 0, 5});
+    box.setLocalEuler({20, 30, 0});
+    box.add<sl::MeshRenderer>(sl::meshes::box({1.6f, 1.6f, 1.6f}), sl::Material::make({0.9f, 0.1f, 0.1f, 1}));
+    auto& cam = e.create("Cam");
+    cam.add<sl::Camera>();
+    sl::Object& canvas = sl::Canvas::create(e, "Canvas");
+    sl::Object& text = sl::RectTransform::create(canvas, "Label", {-440, -260}, {400, 200});
+    text.add<sl::Label>("WWWW").setFontSize(120);
+  }
   std::unique_ptr<sl::Engine> engine_;
   std::unique_ptr<sl::Window> window_;
   int before_ = 0;
@@ -80,18 +98,7 @@ bool reddish(glm::u8vec4 p) { return p.r > 120 && p.r > p.g * 2 && p.r > p.b * 2
 TEST_P(RenderFrame, BoxAndLabelAreDrawn) {
   if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
   sl::Engine& e = *engine_;
-  auto& sun = e.create("Sun");
-  sun.setLocalEuler({50, -30, 0});
-  sun.add<sl::Light>();
-  auto& box = e.create("Box");
-  box.setLocalPosition({0, 0, 5});
-  box.setLocalEuler({20, 30, 0});
-  box.add<sl::MeshRenderer>(sl::meshes::box({1.6f, 1.6f, 1.6f}), sl::Material::make({0.9f, 0.1f, 0.1f, 1}));
-  auto& cam = e.create("Cam");
-  cam.add<sl::Camera>();
-  sl::Object& canvas = sl::Canvas::create(e, "Canvas");
-  sl::Object& text = sl::RectTransform::create(canvas, "Label", {-440, -260}, {400, 200});
-  text.add<sl::Label>("WWWW").setFontSize(120);
+  buildScene();
 
   for (int i = 0; i < 2; ++i) {
     window_->clear();
@@ -129,6 +136,33 @@ TEST_P(RenderFrame, BoxAndLabelAreDrawn) {
     }
   }
   EXPECT_GT(bright, 200) << "no label pixels";
+}
+
+// The frame the window shows (drawn straight into its back buffer) is the
+// one screenshots get (drawn again into a target of their own).
+TEST_P(RenderFrame, WindowAndScreenshotShowTheSameFrame) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  buildScene();
+  window_->clear();
+  engine_->frame(1.0 / 60.0);
+  const int w = window_->drawableWidth(), h = window_->drawableHeight();
+  std::vector<uint8_t> back(static_cast<size_t>(w * h * 4));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+  const sl::PixelImage shot = window_->renderer()->readPixels();
+  ASSERT_EQ(shot.width, w);
+  ASSERT_EQ(shot.height, h);
+  int differing = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* b = &back[static_cast<size_t>(((h - 1 - y) * w + x) * 4)];
+      const glm::u8vec4 s = shot.at(x, y);
+      differing += std::abs(b[0] - s.r) > 8 || std::abs(b[1] - s.g) > 8 || std::abs(b[2] - s.b) > 8;
+    }
+  }
+  EXPECT_LT(differing, w * h / 100) << differing << " of " << w * h << " pixels differ";
+  window_->present(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RenderFrame, ::testing::Values(0, 2),
