@@ -157,7 +157,7 @@ struct Renderer::Impl {
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<UiRenderer> ui;
   std::unordered_map<uint64_t, GpuMesh> meshes;
-  Target scene, resolve, frame;
+  Target scene, frame;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
   std::vector<Draw> opaque, transparent, offscreenCasters, casters;
@@ -174,7 +174,6 @@ struct Renderer::Impl {
       glDeleteBuffers(1, &g.ibo);
     }
     scene.release();
-    resolve.release();
     frame.release();
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
@@ -348,6 +347,8 @@ struct Renderer::Impl {
   bool windowHasDepth() {
     if (windowDepthBits < 0) {
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+      }  // an older error must not read as "no depth"
       GLint bits = 0;
       glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
       windowDepthBits = glGetError() == GL_NO_ERROR ? bits : 0;
