@@ -150,7 +150,6 @@ struct Renderer::Impl {
   GLuint particleVao = 0, particleVbo = 0;
   std::array<GLuint, 4> instanceRing{};
   GLuint currentInstances = 0;
-  size_t instanceBase = 0;
   uint64_t nextInstanceBuffer = 0;
   std::vector<glm::mat4> instances;
   std::vector<ParticleVertex> particleVerts;
@@ -275,11 +274,10 @@ struct Renderer::Impl {
   // draw: refilling a buffer the pending draws still read makes a software
   // driver finish them first, which serialised the whole frame draw by draw.
   // Buffers are taken round-robin so none is refilled while still queued.
-  void uploadInstances(const std::vector<Draw>& list, size_t from = 0) {
+  void uploadInstances(const std::vector<Draw>& list) {
     instances.clear();
-    for (size_t k = from; k < list.size(); ++k) instances.push_back(list[k].model);
+    for (const Draw& d : list) instances.push_back(d.model);
     if (instances.empty()) return;
-    instanceBase = from;
     currentInstances = instanceRing[nextInstanceBuffer++ % instanceRing.size()];
     glBindBuffer(GL_ARRAY_BUFFER, currentInstances);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(glm::mat4)), instances.data(),
@@ -290,7 +288,7 @@ struct Renderer::Impl {
   // call, reading their matrices from the pass's upload.
   void drawRun(const std::vector<Draw>& list, size_t i, size_t j) {
     glBindBuffer(GL_ARRAY_BUFFER, currentInstances);
-    const size_t first = (i - instanceBase) * sizeof(glm::mat4);
+    const size_t first = i * sizeof(glm::mat4);
     for (GLuint k = 0; k < 4; ++k) {
       glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
                             reinterpret_cast<void*>(first + k * sizeof(glm::vec4)));
@@ -594,7 +592,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       }
     }
     // Shadow casters just outside the view still matter at HIGH.
-    const bool offscreenCaster = !inside && q.shadows && r->castShadows() && dist < 80.0f;
+    const bool offscreenCaster = !inside && shadows && r->castShadows() && dist < 80.0f;
     if (!inside && !offscreenCaster) continue;
     const MeshPtr& drawn = r->meshAt(dist);
     const GpuMesh* gpu = upload(drawn);
@@ -649,8 +647,8 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   litPass.ambientUp = linear(ambient) * (linear(sky.zenith) * 0.9f + 0.45f);
   litPass.zenithLinear = linear(sky.zenith);
   litPass.fogColor = fog.color;
-  const float fogEnd = std::min(fog.end, farClip);
-  litPass.fogRange = fog.enabled ? glm::vec2(std::min(fog.start, fogEnd * 0.6f), fogEnd) : glm::vec2(1e30f, 2e30f);
+  // farClip is already within the fog's end.
+  litPass.fogRange = fog.enabled ? glm::vec2(std::min(fog.start, farClip * 0.6f), farClip) : glm::vec2(1e30f, 2e30f);
   litPass.camPos = camPos;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);

@@ -105,6 +105,7 @@ constexpr int kUiModes = 5, kUiFills = 3;
 
 struct UiProgram {
   GLuint id = 0;
+  bool failed = false;  // not tried again every shape
   GLint uTarget, uColor, uSize, uRadius, uBlur, uGradient, uFillAmount, uFillOrigin, uFillClockwise;
 };
 
@@ -134,9 +135,13 @@ struct UiRenderer::Impl {
   UiProgram* build(int mode, int fill) {
     UiProgram& p = programs[static_cast<size_t>(mode * kUiFills + fill)];
     if (p.id) return &p;
+    if (p.failed) return nullptr;
     const std::string defines = "#define MODE " + std::to_string(mode) + "\n#define FILL " + std::to_string(fill) + "\n";
     p.id = gl::buildProgram("ui", kUiVertex, kUiFragment, defines);
-    if (!p.id) return nullptr;
+    if (!p.id) {
+      p.failed = true;
+      return nullptr;
+    }
     auto u = [&p](const char* n) { return glGetUniformLocation(p.id, n); };
     p.uTarget = u("uTarget"), p.uColor = u("uColor"), p.uSize = u("uSize"), p.uRadius = u("uRadius");
     p.uBlur = u("uBlur"), p.uGradient = u("uGradient"), p.uFillAmount = u("uFillAmount");

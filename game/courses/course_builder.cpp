@@ -40,9 +40,10 @@ void addTrigger(Object& o, const glm::vec3& size, const glm::vec3& center) {
   c.setTrigger(true);
 }
 
-void addRenderer(Object& o, sl::MeshPtr mesh, sl::MaterialPtr material, bool shadows = true) {
+sl::MeshRenderer& addRenderer(Object& o, sl::MeshPtr mesh, sl::MaterialPtr material, bool shadows = true) {
   auto& r = o.add<sl::MeshRenderer>(std::move(mesh), std::move(material));
   r.setCastShadows(shadows);
+  return r;
 }
 
 // Deterministic scatter, the same on every build.
@@ -303,8 +304,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
           Object& c = child(e, coins, numbered("Coin", nCoin++));
           c.setTag("Coin");
           place(c, path, it.at + it.spacing * static_cast<float>(k), it.offset, true);
-          addRenderer(c, coinMesh, art.coin);
-          c.get<sl::MeshRenderer>()->setFarMesh(coinFar, kCoinFarFrom);
+          addRenderer(c, coinMesh, art.coin).setFarMesh(coinFar, kCoinFarFrom);
           addTrigger(c, {1.8f, 2.2f, 1.8f}, {0, 1.1f, 0});
         }
         break;
@@ -447,9 +447,8 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
     Object& scenery = child(e, env, "Props");
     int nCell = 0;
     for (auto& [key, cell] : cells) {
-      Object& o = child(e, scenery, numbered("Cell", nCell++));
-      addRenderer(o, cell.near.build(), art.foliage);
-      o.get<sl::MeshRenderer>()->setFarMesh(cell.far.build(), kFarFrom);
+      addRenderer(child(e, scenery, numbered("Cell", nCell++)), cell.near.build(), art.foliage)
+          .setFarMesh(cell.far.build(), kFarFrom);
     }
   }
 
