@@ -8,6 +8,7 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui_system.h"
 #include "game/game.h"
+#include "game/ghost/ghost_set.h"
 
 namespace app {
 
@@ -23,6 +24,7 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
   auto& store = engine_->install<sl::StoreSystem>();
   store.open(engine_->platform().dataDir().empty() ? std::filesystem::path()
                                                     : engine_->platform().dataDir() / "prefs.sqlite");
+  if (!engine_->platform().dataDir().empty()) game::tidyGhostFolder(engine_->platform().dataDir());
   sl::PhysicsWorld::install(*engine_);
   sl::UiSystem::install(*engine_);
   sl::Tweens::install(*engine_);

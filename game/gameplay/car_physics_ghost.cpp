@@ -67,12 +67,13 @@ void CarPhysics::StopRecording() {
     // Nothing was recorded: the stored ghost and its score stay.
     return;
   }
-  const bool saved = g->StopRecordingGhost();
+  g->StopRecordingGhost();
   for (const auto& w : wheel) {
     if (TyreGhost* tg = wheelRecorder(w)) tg->StopRecordingGhost();
   }
-  // The score goes with the file: if the body file could not be written,
-  // the stored ghost is still the old run and keeps its score.
+  const bool saved = g->SaveGhostToFile();
+  // The score goes with the files: if the set could not be written, the
+  // stored ghost is still the old run and keeps its score.
   if (saved) st.setInt(keys::Highscore(level), Score);
 }
 

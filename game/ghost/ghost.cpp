@@ -8,6 +8,7 @@
 #include "engine/store/store_system.h"
 #include "game/gameplay/car_physics.h"
 #include "game/ghost/ghost_file.h"
+#include "game/ghost/ghost_list.h"
 #include "game/ghost/tyre_ghost.h"
 #include "game/prefabs/vehicle_template.h"
 #include "game/progress/pref_keys.h"
@@ -71,9 +72,18 @@ std::string_view GhostRecorder<Shot>::ghostName() const {
 }
 
 template <class Shot>
+std::filesystem::path GhostRecorder<Shot>::ghostSetPath() const {
+  const std::filesystem::path file = ghostFile();
+  if (file.empty()) return {};
+  return ghostSetManifest(file.parent_path(), ghostName(), levelNumber());
+}
+
+template <class Shot>
 void GhostRecorder<Shot>::start() {
   const std::filesystem::path file = ghostFile();
   if (file.empty()) return;
+  // Parts of two different runs would play out of step.
+  if (checkGhostSet(ghostSetPath()) == GhostSetState::Incomplete) return;
   std::vector<Shot> run;
   if (!loadGhostFile(file, run)) return;  // logged; no stored run
   size_t bad = 0;
@@ -135,15 +145,27 @@ bool GhostRecorder<Shot>::StopRecordingGhost() {
   recordingFrame = false;
   if (!lastReplayList) lastReplayList.emplace();
   lastReplayList->assign(framesList.frames().begin(), framesList.frames().end());
-  return SaveGhostToFile();
+  return true;
+}
+
+template <class Shot>
+bool GhostRecorder<Shot>::ghostSetFile(GhostSetFile& out) const {
+  if (!lastReplayList) return false;
+  out.path = ghostFile();
+  if (out.path.empty()) return false;
+  sl::log::info("File Location: " + out.path.string());
+  writeGhostList(std::span<const Shot>(*lastReplayList), out.bytes);
+  return true;
 }
 
 template <class Shot>
 bool GhostRecorder<Shot>::SaveGhostToFile() {
-  if (!lastReplayList) return false;
-  const std::filesystem::path file = ghostFile();
-  if (file.empty()) return false;
-  return saveGhostFile(file, std::span<const Shot>(*lastReplayList));
+  CarPhysics* car = vehicle();
+  const Ghost* body = car ? car->object().template get<Ghost>() : nullptr;
+  std::filesystem::path manifest;
+  std::vector<GhostSetFile> files;
+  if (!body || !buildGhostSet(*body, manifest, files)) return false;
+  return writeGhostSet(manifest, files);
 }
 
 template class GhostRecorder<GhostShot>;
@@ -177,6 +199,22 @@ void Ghost::CreateGhost() {
   if (!car) return;
   car->setTag("Ghost");
   theGhost = car;
+}
+
+bool buildGhostSet(const Ghost& body, std::filesystem::path& manifest, std::vector<GhostSetFile>& files) {
+  files.clear();
+  manifest = body.ghostSetPath();
+  GhostSetFile f;
+  if (manifest.empty() || !body.ghostSetFile(f)) return false;
+  files.push_back(std::move(f));
+  const CarPhysics* car = body.vehicle();
+  if (!car) return true;
+  for (const sl::Ref<sl::Object>& w : car->wheel) {
+    const TyreGhost* tg = w ? w->get<TyreGhost>() : nullptr;
+    GhostSetFile wf;
+    if (tg && tg->ghostSetFile(wf)) files.push_back(std::move(wf));
+  }
+  return true;
 }
 
 void attachGhostRecorders(sl::Object& vehicle) {

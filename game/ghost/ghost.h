@@ -9,6 +9,7 @@
 #include "engine/core/ref.h"
 #include "game/ghost/ghost_shot.h"
 #include "game/ghost/ghost_shot1.h"
+#include "game/ghost/ghost_set.h"
 #include "game/ghost/recording_buffer.h"
 
 namespace game {
@@ -35,11 +36,17 @@ class GhostRecorder : public sl::Component {
 
   // Asks for a recording to start at the end of this frame.
   void StartRecordingGhost() { startRecording = true; }
-  // Ends the recording; it becomes the stored run and is saved. A recorder
-  // that is not recording has nothing to save and keeps the stored run.
-  // True when a file was written.
+  // Ends the recording; it becomes the stored run. A recorder that is not
+  // recording keeps the stored run. True when there is a new run to save.
   bool StopRecordingGhost();
+  // Saves the stored runs of the whole vehicle (body and wheels) as one
+  // ghost set, so a crash never leaves new wheels beside an old body.
   bool SaveGhostToFile();
+  // This recorder's file with the stored run serialized ("File Location: ").
+  bool ghostSetFile(GhostSetFile& out) const;
+  // The manifest of the set this recorder's file belongs to; empty when the
+  // recorder has no file.
+  std::filesystem::path ghostSetPath() const;
   void StartRecording();
   void MoveGhost();
 
@@ -99,5 +106,10 @@ class Ghost : public GhostRecorder<GhostShot> {
 // end of playback it takes its last step, and hides the ghost car, before a
 // wheel recorder could end playback under it. Adds only what is missing.
 void attachGhostRecorders(sl::Object& vehicle);
+
+// The ghost set of a vehicle's stored runs: the body's file, then a file per
+// wheel recorder that holds a run. False when the body has no run or no
+// file name. Writing it (writeGhostSet) needs nothing else of the scene.
+bool buildGhostSet(const Ghost& body, std::filesystem::path& manifest, std::vector<GhostSetFile>& files);
 
 }  // namespace game

@@ -33,7 +33,10 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
 bool replaceFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
   std::filesystem::path tmp = file;
   tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Never through a link planted under the temporary name.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(tmp.c_str(), flags, 0600);
+  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0600);
   if (fd < 0) {
     sl::log::warning("Cannot write ghost file " + tmp.string() + ": " + errnoText());
     return false;

@@ -18,6 +18,8 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/gameplay/car_physics.h"
 #include "game/ghost/ghost_file.h"
+#include "game/ghost/ghost_list.h"
+#include "game/ghost/ghost_set.h"
 #include "game/ghost/ghost_prefabs.h"
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
@@ -202,6 +204,24 @@ TEST_F(GhostRig, ShortStoredRunsEndAtTheFirstStep) {
     EXPECT_FALSE(car.IsGhostStart);
     EXPECT_FALSE(ghostCar()->activeInHierarchy());
   }
+}
+
+// A kill between the files of a save used to leave a new body beside old
+// wheels, and the ghost car frozen after its run: such a set is not used.
+TEST_F(GhostRig, ASetOfPartsFromTwoRunsIsNoStoredRun) {
+  std::vector<GhostSetFile> files(1);
+  files[0].path = bodyFile();
+  writeGhostList(bodyRun(10), files[0].bytes);
+  const char* names[] = {"FL", "FR", "RL", "RR"};
+  for (int j = 0; j < 4; ++j) {
+    files.push_back({wheelFile(names[j]), {}});
+    writeGhostList(wheelRun(10, static_cast<float>(j)), files.back().bytes);
+  }
+  ASSERT_TRUE(writeGhostSet(ghostSetManifest(dir_, "GhostBuggy", 1), files));
+  ASSERT_TRUE(saveGhostFile(wheelFile("RL"), wheelRun(4, 2)));
+  spawn();
+  EXPECT_FALSE(ghost().hasStoredRun());
+  for (size_t j = 0; j < 4; ++j) EXPECT_FALSE(tyre(j).hasStoredRun()) << j;
 }
 
 TEST_F(GhostRig, WithoutAStoredRunTheCarIsShownAndStaysPut) {
