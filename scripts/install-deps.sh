@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  ffmpeg
   xvfb xauth libgl1-mesa-dri libegl1
   mono-runtime mono-mcs
 )

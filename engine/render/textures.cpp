@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/core/log.h"
+#include "engine/media/live_picture.h"
 #include "engine/platform/assets.h"
 
 namespace sl {
@@ -389,14 +390,17 @@ TextureCache::TextureCache() {
 
 TextureCache::~TextureCache() {
   for (auto& [name, tex] : textures_) glDeleteTextures(1, &tex);
+  for (auto& [key, t] : live_) glDeleteTextures(1, &t.texture);
   glDeleteTextures(1, &white_);
 }
 
-GLuint TextureCache::upload(const Picture& p, bool repeat) {
+GLuint TextureCache::upload(const Picture& p, bool repeat) { return upload(p.width, p.height, p.rgba.data(), repeat); }
+
+GLuint TextureCache::upload(int width, int height, const uint8_t* rgba, bool repeat) {
   GLuint tex = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -406,8 +410,45 @@ GLuint TextureCache::upload(const Picture& p, bool repeat) {
   return tex;
 }
 
+GLuint TextureCache::live(const std::string& key) {
+  const media::LivePicture::Entry* e = media::LivePicture::find(key);
+  auto it = live_.find(key);
+  if (it == live_.end()) {
+    // A new key: drop the textures of pictures that are gone.
+    for (auto j = live_.begin(); j != live_.end();) {
+      if (!media::LivePicture::find(j->first)) {
+        glDeleteTextures(1, &j->second.texture);
+        j = live_.erase(j);
+      } else {
+        ++j;
+      }
+    }
+    if (!e) return 0;
+    it = live_.emplace(key, LiveTexture{}).first;
+  }
+  if (!e || e->pixels.empty()) return 0;
+  if (it->second.version != e->version) {
+    LiveTexture& t = it->second;
+    const media::Pixels& px = e->pixels;
+    if (t.texture && t.width == px.width && t.height == px.height) {
+      // A video frame: same size, new pixels.
+      glBindTexture(GL_TEXTURE_2D, t.texture);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, px.width, px.height, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba.data());
+      glGenerateMipmap(GL_TEXTURE_2D);
+    } else {
+      if (t.texture) glDeleteTextures(1, &t.texture);
+      t.texture = upload(px.width, px.height, px.rgba.data(), false);
+      t.width = px.width;
+      t.height = px.height;
+    }
+    t.version = e->version;
+  }
+  return it->second.texture;
+}
+
 GLuint TextureCache::get(const std::string& name) {
   if (name.empty()) return 0;
+  if (media::LivePicture::isLiveKey(name)) return live(name);
   if (auto it = textures_.find(name); it != textures_.end()) return it->second;
   if (missing_.count(name)) return 0;
   Picture p = pictures::make(name);

@@ -40,7 +40,17 @@ class TextureCache {
 
  private:
   GLuint upload(const Picture& p, bool repeat);
+  GLuint upload(int width, int height, const uint8_t* rgba, bool repeat);
+  GLuint live(const std::string& key);
   std::map<std::string, GLuint, std::less<>> textures_;
+  // Pictures made at run time, uploaded again when their version moves.
+  struct LiveTexture {
+    GLuint texture = 0;
+    uint64_t version = 0;
+    int width = 0;
+    int height = 0;
+  };
+  std::map<std::string, LiveTexture, std::less<>> live_;
   std::set<std::string, std::less<>> missing_;
   GLuint white_ = 0;
 };
