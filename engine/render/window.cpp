@@ -45,8 +45,19 @@ const char* const kInstallHint = "./scripts/install-deps.sh";
 bool startVideo(bool allowOffscreen, bool& offscreen) {
   const char* driver = SDL_getenv("SDL_VIDEODRIVER");
   offscreen = driver && std::strcmp(driver, "offscreen") == 0;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
-  const std::string why = SDL_GetError();
+  std::string why;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+    // Without a display SDL quietly falls back to a driver that shows
+    // nothing (offscreen, dummy): an open-ended run would then spin
+    // invisibly on every core, so that counts as no display.
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    const bool invisible = chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0);
+    if (!invisible || offscreen) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    why = std::string("only the invisible ") + chosen + " driver is available";
+  } else {
+    why = SDL_GetError();
+  }
   if (!allowOffscreen || offscreen) {
     log::error("No display for the window (" + why +
                "). Run it on a desktop, under xvfb-run (package xvfb, " + kInstallHint +
