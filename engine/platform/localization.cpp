@@ -154,6 +154,22 @@ std::string Localization::text(std::string_view key) const {
   return en != english.end() ? en->second : std::string(key);
 }
 
+bool Localization::hasKey(std::string_view key) const { return tables_[0].texts.count(key) > 0; }
+
+std::string Localization::fill(std::string pattern, const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string slot = "{" + std::to_string(i) + "}";
+    for (size_t at = pattern.find(slot); at != std::string::npos; at = pattern.find(slot, at + args[i].size())) {
+      pattern.replace(at, slot.size(), args[i]);
+    }
+  }
+  return pattern;
+}
+
+std::string Localization::format(std::string_view key, const std::vector<std::string>& args) const {
+  return fill(text(key), args);
+}
+
 void Localization::listen(LocalizedText* text) {
   for (auto& ref : live_) {
     if (ref.get() == text) return;
@@ -181,12 +197,18 @@ void Localization::restoreStored() {
 
 void LocalizedText::setKey(std::string key) {
   key_ = std::move(key);
-  if (isActiveAndEnabled()) refresh();
+  // Hidden labels too: they show the current language when they appear.
+  refresh();
+}
+
+void LocalizedText::setArgs(std::vector<std::string> args) {
+  args_ = std::move(args);
+  refresh();
 }
 
 void LocalizedText::refresh() {
   if (!owner_) owner_ = &Localization::of(engine());
-  if (Label* label = object().get<Label>()) label->setText(owner_->text(key_));
+  if (Label* label = object().get<Label>()) label->setText(owner_->format(key_, args_));
 }
 
 void LocalizedText::onEnable() {

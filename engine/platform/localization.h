@@ -56,6 +56,12 @@ class Localization : public EngineSystem {
 
   // The current language's text for key, else English's, else the key.
   std::string text(std::string_view key) const;
+  // Whether English (so every language, through the fallback) has the key.
+  bool hasKey(std::string_view key) const;
+  // The key's text with "{0}", "{1}", ... replaced by args in order: numbers
+  // and names sit where each language's grammar puts them.
+  std::string format(std::string_view key, const std::vector<std::string>& args) const;
+  static std::string fill(std::string pattern, const std::vector<std::string>& args);
 
  private:
   friend class LocalizedText;
@@ -86,6 +92,8 @@ class LocalizedText : public Component {
 
   const std::string& key() const { return key_; }
   void setKey(std::string key);
+  // Values for the text's "{0}", "{1}", ... placeholders.
+  void setArgs(std::vector<std::string> args);
   // Writes the key's text into the label now.
   void refresh();
 
@@ -94,6 +102,7 @@ class LocalizedText : public Component {
 
  private:
   std::string key_;
+  std::vector<std::string> args_;
   Localization* owner_ = nullptr;
 };
 

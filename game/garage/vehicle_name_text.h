@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ class VehicleNameText : public sl::Component {
   glm::vec4 dotOff{1.0f, 1.0f, 1.0f, 0.35f};
 
   void update() override;
+
+ private:
+  uint64_t revision_ = 0;
+  int shown_ = -1;
 };
 
 }  // namespace game

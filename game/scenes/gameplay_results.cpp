@@ -64,11 +64,11 @@ Object& resultDialog(Object& canvas, const std::string& name, glm::vec2 size) {
 }
 
 void resultButtons(Object& box, float y, Ref<GameManager> ref) {
-  opButton(box, "RestartFunGameOver", "RETRY", {-180, y}, {164, 62}, ui::kPrimary, ref,
+  opButton(box, "RestartFunGameOver", "result.retry", {-180, y}, {164, 62}, ui::kPrimary, ref,
            [](GameManager& g) { g.RestartFunGameOver(); });
-  opButton(box, "MenuFunGameOver", "GARAGE", {0, y}, {164, 62}, ui::kSecondary, ref,
+  opButton(box, "MenuFunGameOver", "result.garage", {0, y}, {164, 62}, ui::kSecondary, ref,
            [](GameManager& g) { g.MenuFunGameOver(); });
-  opButton(box, "LevelFunc", "LEVELS", {180, y}, {164, 62}, ui::kSecondary, ref, [](GameManager& g) { g.LevelFunc(); });
+  opButton(box, "LevelFunc", "result.levels", {180, y}, {164, 62}, ui::kSecondary, ref, [](GameManager& g) { g.LevelFunc(); });
 }
 
 // A row: caption on the left, counter on the right.
@@ -169,28 +169,28 @@ void buildComplete(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   Object& complete = resultDialog(canvas, "LevelComplete", {780, 660});
   confetti(complete);
   Object& box = *complete.findChild("Panel");
-  textLabel(box, "Title", "LEVEL COMPLETE", {0, -272}, {700, 60}, 46, ui::kAccent);
+  textLabel(box, "Title", "result.complete", {0, -272}, {700, 60}, 46, ui::kAccent);
 
   auto& fx = complete.add<starFxController>();
   fx.delay = kStarDelay;
   stars(box, fx);
 
-  gm.CoinsText_GameOver = &row(box, "CoinsText_GameOver", "COINS", -62, ui::kPanelLight, ui::kTextDim, 30);
-  gm.TimeText_GamOver = &row(box, "TimeText_GamOver", "TIME BONUS", -10, ui::kPanelLight, ui::kTextDim, 30);
+  gm.CoinsText_GameOver = &row(box, "CoinsText_GameOver", "result.coins", -62, ui::kPanelLight, ui::kTextDim, 30);
+  gm.TimeText_GamOver = &row(box, "TimeText_GamOver", "result.timebonus", -10, ui::kPanelLight, ui::kTextDim, 30);
   ui::image(box, "Divider", "ui/round", {0, 28}, {580, 3}, ui::kTextDim);
-  sl::Label& total = row(box, "ScoreText_GameOver", "LEVEL TOTAL", 66, ui::kPanel, ui::kAccent, 38);
+  sl::Label& total = row(box, "ScoreText_GameOver", "result.total", 66, ui::kPanel, ui::kAccent, 38);
   total.setColor(ui::kAccent);
   gm.ScoreText_GameOver = &total;
 
   Object& cash = ui::panel(box, "CashBar", {0, 128}, {580, 58}, ui::kTrack);
   ui::image(cash, "Icon", "ui/coin", {-258, 0}, {38, 38}, ui::kAccent);
-  textLabel(cash, "Caption", "CASH", {-150, 0}, {160, 50}, 26, ui::kTextDim, sl::TextAlign::MiddleLeft);
+  textLabel(cash, "Caption", "result.cash", {-150, 0}, {160, 50}, 26, ui::kTextDim, sl::TextAlign::MiddleLeft);
   gm.AnimTextEnd = &textLabel(cash, "AnimTextEnd", "", {20, 0}, {160, 50}, 26, ui::kSuccess);
   gm.TotalEarnText = &textLabel(cash, "TotalEarnText", "", {170, 0}, {200, 50}, 32, ui::kText,
                                 sl::TextAlign::MiddleRight);
   gm.coinEffect = &coinStream(box, {160, 66}, {250, 128});
 
-  opButton(box, "NextBtnFun", "NEXT", {0, 208}, {320, 74}, ui::kSuccess, ref, [](GameManager& g) { g.NextBtnFun(); });
+  opButton(box, "NextBtnFun", "result.next", {0, 208}, {320, 74}, ui::kSuccess, ref, [](GameManager& g) { g.NextBtnFun(); });
   resultButtons(box, 283, ref);
   gm.LevelComplete = &complete;
 }
@@ -200,11 +200,11 @@ void buildFailed(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   auto& sting = failed.add<sl::AudioSource>("fail");
   sting.setPlayOnEnable(true);
   Object& box = *failed.findChild("Panel");
-  textLabel(box, "Title", "LEVEL FAILED", {0, -142}, {600, 60}, 46, ui::kDanger);
-  textLabel(box, "Subtitle", "Off the course! Try that again.", {0, -84}, {600, 40}, 26, ui::kTextDim);
+  textLabel(box, "Title", "result.failed", {0, -142}, {600, 60}, 46, ui::kDanger);
+  textLabel(box, "Subtitle", "result.failedtext", {0, -84}, {600, 40}, 26, ui::kTextDim);
   Object& coins = ui::panel(box, "CoinsRow", {0, 0}, {520, 76}, ui::kPanelLight);
   ui::image(coins, "Icon", "ui/coin", {-220, 0}, {48, 48}, ui::kAccent);
-  textLabel(coins, "Caption", "COINS", {-90, 0}, {180, 60}, 28, ui::kTextDim, sl::TextAlign::MiddleLeft);
+  textLabel(coins, "Caption", "result.coins", {-90, 0}, {180, 60}, 28, ui::kTextDim, sl::TextAlign::MiddleLeft);
   sl::Label& value =
       textLabel(coins, "CoinsText_GameOverFail", "0", {130, 0}, {220, 60}, 40, ui::kAccent, sl::TextAlign::MiddleRight);
   gm.CoinsText_GameOverFail = &value;

@@ -124,8 +124,8 @@ void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref)
   ui::image(left, "Icon", "ui/arrow-left", {0, 0}, {80, 80}, ui::kText);
   Object& right = ui::button(all, "SteerRight", "", {-360, 250}, {150, 150}, ui::kPanelLight);
   ui::image(right, "Icon", "ui/arrow-right", {0, 0}, {80, 80}, ui::kText);
-  Object& brake = ui::button(all, "Brake", "BRAKE", {360, 265}, {150, 120}, ui::kDanger);
-  Object& gas = ui::button(all, "Gas", "GAS", {540, 250}, {150, 150}, ui::kSuccess);
+  Object& brake = ui::button(all, "Brake", "hud.brake", {360, 265}, {150, 120}, ui::kDanger);
+  Object& gas = ui::button(all, "Gas", "hud.gas", {540, 250}, {150, 150}, ui::kSuccess);
   brake.get<sl::Button>()->addOnPress([ref] {
     if (ref) ref->BrakeDown();
   });
@@ -138,7 +138,7 @@ void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref)
   gauge.get<sl::Image>()->setFillMethod(sl::FillMethod::Radial360);
   gauge.get<sl::Image>()->setFillOrigin(sl::FillOrigin::Top);
   gauge.get<sl::Image>()->setFillAmount(1.0f);
-  ui::label(nos, "Text", "NITRO", {0, 0}, {130, 40}, 26, ui::kText);
+  ui::label(nos, "Text", "hud.nitro", {0, 0}, {130, 40}, 26, ui::kText);
   nos.get<sl::Button>()->addOnPress([ref] {
     if (!ref) return;
     ref->NosDown();
@@ -149,8 +149,8 @@ void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref)
   });
   gm.NosBtn = &nos;
 
-  opButton(all, "SwitchCam", "VIEW", {580, -210}, {100, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.SwitchCam(); });
-  opButton(all, "ResetCar", "RESET", {460, -210}, {120, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.ResetCar(); });
+  opButton(all, "SwitchCam", "hud.view", {580, -210}, {100, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.SwitchCam(); });
+  opButton(all, "ResetCar", "hud.reset", {460, -210}, {120, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.ResetCar(); });
 
   auto& touch = e.create("MobileButtons", &all).add<sl::TouchControls>();
   touch.gas = gas.get<sl::Button>();
@@ -167,7 +167,7 @@ void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   Object& time = ui::label(hud, "timeText", "", {0, -318}, {240, 70}, 44, ui::kText);
   time.add<bubbleEffect>().setEnabled(false);
   gm.timeText = labelOf(time);
-  Object& warn = ui::label(hud, "timeWarning", "HURRY UP!", {0, -262}, {300, 40}, 28, ui::kDanger);
+  Object& warn = ui::label(hud, "timeWarning", "hud.hurry", {0, -262}, {300, 40}, 28, ui::kDanger);
   warn.setActive(false);
   gm.timeWarning = &warn;
 
@@ -180,7 +180,8 @@ void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   flying.setActive(false);
   gm.CoinSprite = &flying;
 
-  Object& added = ui::label(hud, "TimeAdded", "+5 SEC", {0, -210}, {300, 60}, 40, ui::kSuccess);
+  Object& added = ui::label(hud, "TimeAdded", "", {0, -210}, {300, 60}, 40, ui::kSuccess);
+  ui::localize(added, "hud.timeadded", {"5"});
   added.add<AnimOff>();
   auto& clip = added.add<sl::Clip>();
   sl::Ref<AnimOff> hider(added.get<AnimOff>());
@@ -197,26 +198,26 @@ void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
 }
 
 void buildPanels(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
-  Object& pause = dialog(canvas, "PauseDialoge", "PAUSED", {520, 460});
+  Object& pause = dialog(canvas, "PauseDialoge", "pause.title", {520, 460});
   Object& pbox = *pause.findChild("Panel");
-  opButton(pbox, "ResumeFun", "RESUME", {0, -60}, {360, 76}, ui::kSuccess, ref, [](GameManager& g) { g.ResumeFun(); });
-  opButton(pbox, "RestartFun", "RESTART", {0, 30}, {360, 76}, ui::kPrimary, ref, [](GameManager& g) { g.RestartFun(); });
-  opButton(pbox, "MenuFun", "GARAGE", {0, 120}, {360, 76}, ui::kSecondary, ref, [](GameManager& g) { g.MenuFun(); });
-  opButton(pbox, "WatchVideoFuncShow", "FREE CASH", {0, 195}, {260, 54}, ui::kAccent, ref,
+  opButton(pbox, "ResumeFun", "pause.resume", {0, -60}, {360, 76}, ui::kSuccess, ref, [](GameManager& g) { g.ResumeFun(); });
+  opButton(pbox, "RestartFun", "pause.restart", {0, 30}, {360, 76}, ui::kPrimary, ref, [](GameManager& g) { g.RestartFun(); });
+  opButton(pbox, "MenuFun", "pause.garage", {0, 120}, {360, 76}, ui::kSecondary, ref, [](GameManager& g) { g.MenuFun(); });
+  opButton(pbox, "WatchVideoFuncShow", "pause.freecash", {0, 195}, {260, 54}, ui::kAccent, ref,
            [](GameManager& g) { g.WatchVideoFuncShow(); });
   gm.PauseDialoge = &pause;
 
-  Object& exitD = dialog(canvas, "ExitDialoge", "LEAVE THE LEVEL?", {560, 320});
+  Object& exitD = dialog(canvas, "ExitDialoge", "leave.title", {560, 320});
   Object& ebox = *exitD.findChild("Panel");
-  opButton(ebox, "ExitYes", "YES", {-120, 60}, {200, 76}, ui::kDanger, ref, [](GameManager& g) { g.ExitYes(); });
-  opButton(ebox, "ExitNo", "NO", {120, 60}, {200, 76}, ui::kSuccess, ref, [](GameManager& g) { g.ExitNo(); });
+  opButton(ebox, "ExitYes", "common.yes", {-120, 60}, {200, 76}, ui::kDanger, ref, [](GameManager& g) { g.ExitYes(); });
+  opButton(ebox, "ExitNo", "common.no", {120, 60}, {200, 76}, ui::kSuccess, ref, [](GameManager& g) { g.ExitNo(); });
   gm.ExitDialoge = &exitD;
 
-  Object& video = dialog(canvas, "WatchVideoDialoge", "FREE CASH", {560, 360});
+  Object& video = dialog(canvas, "WatchVideoDialoge", "pause.freecash", {560, 360});
   Object& vbox = *video.findChild("Panel");
-  ui::label(vbox, "Offer", "Watch a video and earn 100 cash", {0, -10}, {500, 50}, 28, ui::kText);
-  opButton(vbox, "FreeCashAd", "WATCH", {-120, 100}, {200, 76}, ui::kSuccess, ref, [](GameManager& g) { g.FreeCashAd(); });
-  opButton(vbox, "WatchVideoFunc", "CLOSE", {120, 100}, {200, 76}, ui::kPanelLight, ref,
+  ui::localize(ui::label(vbox, "Offer", "", {0, -10}, {500, 50}, 28, ui::kText), "offer.text", {"100"});
+  opButton(vbox, "FreeCashAd", "freecash.watch", {-120, 100}, {200, 76}, ui::kSuccess, ref, [](GameManager& g) { g.FreeCashAd(); });
+  opButton(vbox, "WatchVideoFunc", "common.close", {120, 100}, {200, 76}, ui::kPanelLight, ref,
            [](GameManager& g) { g.WatchVideoFunc(); });
   gm.WatchVideoDialoge = &video;
 
@@ -230,7 +231,7 @@ void buildRateUs(Object& canvas, Ref<GameManager> ref) {
   rate.storeAppPage = gameplayStoreAppPage();
   Object& back = ui::panel(host, "MainPanel", {0, 0}, sl::Canvas::kReferenceSize, ui::kBackdrop);
   Object& box = ui::panel(back, "Panel", {0, 0}, {620, 400}, ui::kPanel);
-  ui::label(box, "Title", "ENJOYING THE RIDE?", {0, -140}, {560, 60}, 40, ui::kAccent);
+  ui::label(box, "Title", "rate.question", {0, -140}, {560, 60}, 40, ui::kAccent);
   Ref<RateUs> rr(&rate);
   for (int i = 0; i < 5; ++i) {
     Object& s = ui::button(box, "Stars" + std::to_string(i), "", {-200.0f + 100.0f * static_cast<float>(i), -30.0f},
@@ -249,12 +250,12 @@ void buildRateUs(Object& canvas, Ref<GameManager> ref) {
       if (ref) ref->CloseRate();
     };
   };
-  Object& submit = ui::button(box, "SubmitButton", "RATE NOW", {0, 90}, {300, 76}, ui::kSuccess);
+  Object& submit = ui::button(box, "SubmitButton", "rate.submit", {0, 90}, {300, 76}, ui::kSuccess);
   submit.get<sl::Button>()->addOnClick(closeAnd([](RateUs& r) { r.Submit(); }));
-  Object& thanks = ui::button(box, "ThanksButton", "THANKS", {0, 90}, {300, 76}, ui::kSecondary);
+  Object& thanks = ui::button(box, "ThanksButton", "rate.thanks", {0, 90}, {300, 76}, ui::kSecondary);
   thanks.get<sl::Button>()->addOnClick(closeAnd([](RateUs& r) { r.Thanks(); }));
   thanks.setActive(false);
-  Object& close = ui::button(box, "Close", "LATER", {0, 165}, {200, 54}, ui::kPanelLight);
+  Object& close = ui::button(box, "Close", "rate.later", {0, 165}, {200, 54}, ui::kPanelLight);
   close.get<sl::Button>()->addOnClick(closeAnd([](RateUs&) {}));
   rate.SubmitButton = &submit;
   rate.ThanksButton = &thanks;

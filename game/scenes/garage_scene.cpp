@@ -10,6 +10,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/localization.h"
 #include "engine/platform/daily_reward.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -204,7 +205,7 @@ void entrance(sl::Object& o, glm::vec3 offset) {
 void buildHeader(sl::Object& screen, VehicleSelection& vs) {
   sl::Object& header = ui::panel(screen, "Header", {0, -318}, {1280, 84}, {0.06f, 0.08f, 0.14f, 0.88f});
   onClick(ui::iconButton(header, "Back", "ui/arrow-left", {-585, 0}, 62, ui::kPanelLight), call(vs, &VehicleSelection::Back));
-  text(header, "Title", "GARAGE", {0, 0}, 300, 40, ui::kText);
+  text(header, "Title", "garage.title", {0, 0}, 300, 40, ui::kText);
   sl::Object& cash = ui::panel(header, "Cash", {440, 0}, {250, 58}, ui::kTrack);
   ui::image(cash, "Icon", "ui/cash", {-92, 0}, {44, 44}, ui::kAccent);
   vs.EarningText = text(cash, "EarningText", "0", {20, 0}, 170, 34, ui::kAccent).get<sl::Label>();
@@ -219,12 +220,16 @@ void buildHeader(sl::Object& screen, VehicleSelection& vs) {
 void buildStats(sl::Object& screen, VehicleSelection& vs, const std::vector<VehicleSpec>& specs) {
   sl::Object& panel = ui::panel(screen, "StatsPanel", {-470, -40}, {320, 360}, {0.08f, 0.10f, 0.18f, 0.86f});
   sl::Object& name = text(panel, "VehicleName", "", {0, -140}, 300, 34, ui::kText);
-  vs.Speed = &statBar(panel, "Speed", "SPEED", -70);
-  vs.Acceleration = &statBar(panel, "Acceleration", "ACCELERATION", -5);
-  vs.Handle = &statBar(panel, "Handle", "HANDLING", 60);
-  vs.Grip = &statBar(panel, "Grip", "GRIP", 125);
+  vs.Speed = &statBar(panel, "Speed", "garage.speed", -70);
+  vs.Acceleration = &statBar(panel, "Acceleration", "garage.acceleration", -5);
+  vs.Handle = &statBar(panel, "Handle", "garage.handling", 60);
+  vs.Grip = &statBar(panel, "Grip", "garage.grip", 125);
   auto& names = panel.add<VehicleNameText>();
-  for (const VehicleSpec& s : specs) names.names.push_back(displayName(s.name));
+  const sl::Localization& loc = sl::Localization::of(panel.engine());
+  for (const VehicleSpec& s : specs) {
+    const std::string key = "vehicle." + s.name;
+    names.names.push_back(loc.hasKey(key) ? key : displayName(s.name));
+  }
   names.label = name.get<sl::Label>();
 }
 
@@ -240,7 +245,7 @@ void buildCarControls(sl::Object& screen, VehicleSelection& vs, int count) {
   sl::Object& lock = ui::panel(screen, "LockImage", {0, -200}, {200, 64}, {0.0f, 0.0f, 0.0f, 0.55f});
   lock.get<sl::Image>()->setRaycastTarget(false);
   ui::image(lock, "Icon", "ui/lock", {-68, 0}, {36, 36}, ui::kAccent);
-  text(lock, "Text", "LOCKED", {20, 0}, 130, 30, ui::kText);
+  text(lock, "Text", "garage.locked", {20, 0}, 130, 30, ui::kText);
   lock.setActive(false);
   vs.LockImage = &lock;
 
@@ -258,10 +263,10 @@ void buildCarControls(sl::Object& screen, VehicleSelection& vs, int count) {
   ui::image(tag, "Icon", "ui/cash", {-100, 0}, {42, 42}, ui::kAccent);
   vs.PriceText = text(tag, "PriceText", "OWNED", {20, 0}, 200, 34, ui::kAccent).get<sl::Label>();
 
-  sl::Object& buy = ui::button(screen, "Buybtn", "BUY", {0, 300}, {300, 78}, ui::kSuccess);
+  sl::Object& buy = ui::button(screen, "Buybtn", "garage.buy", {0, 300}, {300, 78}, ui::kSuccess);
   onClick(buy, call(vs, &VehicleSelection::BuyBtn));
   buy.setActive(false);
-  sl::Object& select = ui::button(screen, "selectbtn", "SELECT", {0, 300}, {300, 78}, ui::kPrimary);
+  sl::Object& select = ui::button(screen, "selectbtn", "garage.select", {0, 300}, {300, 78}, ui::kPrimary);
   onClick(select, call(vs, &VehicleSelection::SelectBtn));
   vs.Buybtn = &buy;
   vs.selectbtn = &select;
@@ -295,8 +300,8 @@ sl::Object& buildPatterns(sl::Object& screen, VehicleSelection& vs) {
   const std::vector<BodyTexture>& textures = paintSettings().texturesOf(0);
   const float h = 118.0f + 58.0f * static_cast<float>(textures.size());
   sl::Object& panel = ui::panel(screen, "PatternPanel", {480, -40}, {250, h}, {0.08f, 0.10f, 0.18f, 0.86f});
-  sl::Object& shop = ui::button(panel, "PaintShop", "PAINT SHOP", {0, -h * 0.5f + 40.0f}, {220, 60}, ui::kSecondary);
-  text(panel, "Caption", "PATTERN", {0, -h * 0.5f + 92.0f}, 220, 22, ui::kTextDim);
+  sl::Object& shop = ui::button(panel, "PaintShop", "garage.paintshop", {0, -h * 0.5f + 40.0f}, {220, 60}, ui::kSecondary);
+  text(panel, "Caption", "garage.pattern", {0, -h * 0.5f + 92.0f}, 220, 22, ui::kTextDim);
   for (size_t k = 0; k < textures.size(); ++k) {
     const int index = static_cast<int>(k);
     sl::Object& b = ui::button(panel, "PaintToCar" + std::to_string(k), textures[k].label,
@@ -307,12 +312,12 @@ sl::Object& buildPatterns(sl::Object& screen, VehicleSelection& vs) {
 }
 
 sl::Object& buildFirstBonus(sl::Object& canvas, VehicleSelection& vs) {
-  sl::Object& d = dialog(canvas, "FirstTimeBonus", "WELCOME BONUS", {560, 400});
+  sl::Object& d = dialog(canvas, "FirstTimeBonus", "bonus.title", {560, 400});
   sl::Object& b = box(d);
   ui::image(b, "Cash", "ui/cash", {-110, -40}, {96, 96}, ui::kAccent);
   ui::label(b, "Amount", std::to_string(VehicleSelection::kFirstTimeBonus), {60, -40}, {240, 90}, 76, ui::kAccent);
-  text(b, "Note", "Free cash for your first car", {0, 40}, 520, 26);
-  sl::Object& claim = ui::button(b, "Claim", "CLAIM", {0, 130}, {300, 84}, ui::kSuccess);
+  text(b, "Note", "bonus.text", {0, 40}, 520, 26);
+  sl::Object& claim = ui::button(b, "Claim", "common.claim", {0, 130}, {300, 84}, ui::kSuccess);
   onClick(claim, hide(d));
   onClick(claim, call(vs, &VehicleSelection::Claim));
   return d;
@@ -320,11 +325,11 @@ sl::Object& buildFirstBonus(sl::Object& canvas, VehicleSelection& vs) {
 
 void buildDialogs(sl::Object& canvas, VehicleSelection& vs, VehicleTutorial& tutorial) {
   {
-    sl::Object& d = dialog(canvas, "WatchVideo", "FREE CASH", {560, 360}, ui::kSuccess);
+    sl::Object& d = dialog(canvas, "WatchVideo", "freecash.title", {560, 360}, ui::kSuccess);
     sl::Object& b = box(d);
     ui::image(b, "Icon", "ui/play", {0, -40}, {90, 90}, ui::kAccent);
-    text(b, "Note", "Watch a short video for free cash", {0, 40}, 520, 26);
-    sl::Object& watch = ui::button(b, "FreeCashAd", "WATCH", {0, 120}, {280, 76}, ui::kSuccess);
+    text(b, "Note", "freecash.short", {0, 40}, 520, 26);
+    sl::Object& watch = ui::button(b, "FreeCashAd", "freecash.watch", {0, 120}, {280, 76}, ui::kSuccess);
     onClick(watch, call(vs, &VehicleSelection::FreeCashAd));
     ui::localize(watch, "freecash.watch");
     ui::localize(*b.findChild("Title"), "freecash.title");
@@ -334,33 +339,33 @@ void buildDialogs(sl::Object& canvas, VehicleSelection& vs, VehicleTutorial& tut
     vs.WatchVideo = &d;
   }
   {
-    sl::Object& d = dialog(canvas, "UnLockDialoge", "BUY THIS CAR?", {560, 320});
+    sl::Object& d = dialog(canvas, "UnLockDialoge", "buy.title", {560, 320});
     sl::Object& b = box(d);
-    text(b, "Note", "The price comes off your cash", {0, -10}, 520, 26);
-    onClick(ui::button(b, "UnlockYes", "BUY", {-130, 90}, {220, 76}, ui::kSuccess), call(vs, &VehicleSelection::UnlockYes));
-    onClick(ui::button(b, "UnlockNO", "NO", {130, 90}, {220, 76}, ui::kPanelLight), call(vs, &VehicleSelection::UnlockNO));
+    text(b, "Note", "buy.text", {0, -10}, 520, 26);
+    onClick(ui::button(b, "UnlockYes", "garage.buy", {-130, 90}, {220, 76}, ui::kSuccess), call(vs, &VehicleSelection::UnlockYes));
+    onClick(ui::button(b, "UnlockNO", "common.no", {130, 90}, {220, 76}, ui::kPanelLight), call(vs, &VehicleSelection::UnlockNO));
     vs.UnLockDialoge = &d;
   }
   {
-    sl::Object& d = dialog(canvas, "InsufficientCashDialoge", "NOT ENOUGH CASH", {560, 320}, ui::kDanger);
+    sl::Object& d = dialog(canvas, "InsufficientCashDialoge", "nocash.title", {560, 320}, ui::kDanger);
     sl::Object& b = box(d);
-    text(b, "Note", "Win races or watch a video for more", {0, -10}, 520, 26);
-    sl::Object& ok = ui::button(b, "InsufficientCashOk", "OK", {0, 90}, {240, 76}, ui::kPrimary);
+    text(b, "Note", "nocash.text", {0, -10}, 520, 26);
+    sl::Object& ok = ui::button(b, "InsufficientCashOk", "common.ok", {0, 90}, {240, 76}, ui::kPrimary);
     onClick(ok, call(vs, &VehicleSelection::InsufficientCashOk));
     ui::localize(ok, "common.ok");
     vs.InsufficientCashDialoge = &d;
   }
   {
-    sl::Object& d = dialog(canvas, "ExitDialoge", "QUIT GAME?", {520, 300}, ui::kDanger);
+    sl::Object& d = dialog(canvas, "ExitDialoge", "exit.title", {520, 300}, ui::kDanger);
     sl::Object& b = box(d);
-    text(b, "Note", "See you on the track soon", {0, -5}, 480, 26);
-    onClick(ui::button(b, "ExitYes", "YES", {-120, 80}, {200, 76}, ui::kDanger), call(vs, &VehicleSelection::ExitYes));
-    onClick(ui::button(b, "ExitNo", "NO", {120, 80}, {200, 76}, ui::kPanelLight), call(vs, &VehicleSelection::ExitNo));
+    text(b, "Note", "exit.text", {0, -5}, 480, 26);
+    onClick(ui::button(b, "ExitYes", "common.yes", {-120, 80}, {200, 76}, ui::kDanger), call(vs, &VehicleSelection::ExitYes));
+    onClick(ui::button(b, "ExitNo", "common.no", {120, 80}, {200, 76}, ui::kPanelLight), call(vs, &VehicleSelection::ExitNo));
     vs.ExitDialoge = &d;
   }
   {
     // Filled by the settings screen.
-    sl::Object& d = dialog(canvas, "SettingDialoge", "SETTINGS", {760, 520}, ui::kSecondary);
+    sl::Object& d = dialog(canvas, "SettingDialoge", "settings.title", {760, 520}, ui::kSecondary);
     ui::localize(*box(d).findChild("Title"), "settings.title");
     onClick(ui::iconButton(box(d), "SettingFuncBack", "ui/close", {345, -225}, 50, ui::kDanger),
             call(vs, &VehicleSelection::SettingFuncBack));
@@ -368,21 +373,21 @@ void buildDialogs(sl::Object& canvas, VehicleSelection& vs, VehicleTutorial& tut
   }
   {
     // The language buttons come from the settings screen.
-    sl::Object& d = dialog(canvas, "LanguageSelection", "LANGUAGE", {700, 480}, ui::kSecondary);
+    sl::Object& d = dialog(canvas, "LanguageSelection", "language.title", {700, 480}, ui::kSecondary);
     ui::localize(*box(d).findChild("Title"), "language.title");
-    onClick(ui::button(box(d), "AfterLanguageselect", "DONE", {0, 170}, {260, 72}, ui::kSuccess),
+    onClick(ui::button(box(d), "AfterLanguageselect", "common.done", {0, 170}, {260, 72}, ui::kSuccess),
             call(vs, &VehicleSelection::AfterLanguageselect));
     vs.LanguageSelection = &d;
   }
   {
-    sl::Object& d = dialog(canvas, "PrivacyPolicy", "PRIVACY POLICY", {640, 400}, ui::kSecondary);
+    sl::Object& d = dialog(canvas, "PrivacyPolicy", "privacy.title", {640, 400}, ui::kSecondary);
     sl::Object& b = box(d);
     ui::text(b, "Note", "privacy.text", {0, -45}, {580, 80}, 26, ui::kTextDim);
-    sl::Object& web = ui::button(b, "VisitWeb", "READ THE POLICY", {0, 50}, {320, 60}, ui::kPanelLight);
+    sl::Object& web = ui::button(b, "VisitWeb", "privacy.read", {0, 50}, {320, 60}, ui::kPanelLight);
     onClick(web, call(vs, &VehicleSelection::VisitWeb));
     ui::localize(web, "privacy.read");
     ui::localize(*b.findChild("Title"), "privacy.title");
-    sl::Object& accept = ui::button(b, "AcceptFunc", "ACCEPT", {0, 135}, {280, 76}, ui::kSuccess);
+    sl::Object& accept = ui::button(b, "AcceptFunc", "privacy.accept", {0, 135}, {280, 76}, ui::kSuccess);
     ui::localize(accept, "privacy.accept");
     onClick(accept, call(vs, &VehicleSelection::AcceptFunc));
     onClick(accept, call(tutorial, &VehicleTutorial::PrivacyOk));
@@ -402,7 +407,7 @@ void buildPaintShop(sl::Object& canvas, sl::Object& shopButton, sl::Object& scre
   for (sl::Object* car : stage.cars) cc.Cars.push_back(car->get<CarMaterial>());
 
   sl::Object& top = ui::panel(panel, "Top", {0, -318}, {1280, 84}, {0.06f, 0.08f, 0.14f, 0.88f});
-  text(top, "Title", "PAINT SHOP", {0, 0}, 500, 40, ui::kText);
+  text(top, "Title", "garage.paintshop", {0, 0}, 500, 40, ui::kText);
   sl::Object& close = ui::iconButton(top, "ColorPanelOff", "ui/close", {590, 0}, 62, ui::kDanger);
 
   sl::Object& left = ui::iconButton(panel, "LeftBtn", "ui/arrow-left", {-250, 10}, 92, ui::kSecondary);
@@ -424,8 +429,8 @@ void buildPaintShop(sl::Object& canvas, sl::Object& shopButton, sl::Object& scre
     onClick(b, call(cc, &ColorChanger::ChangeCarColor, static_cast<int>(j)));
     cc.ColorButtons.push_back(&b);
   }
-  sl::Object& buy = ui::button(panel, "BuyColorBtn", "UNLOCK COLOUR", {0, 180}, {320, 70}, ui::kSuccess);
-  text(buy, "Free", "FREE", {0, 48}, 200, 22, ui::kAccent);
+  sl::Object& buy = ui::button(panel, "BuyColorBtn", "paint.unlock", {0, 180}, {320, 70}, ui::kSuccess);
+  text(buy, "Free", "common.free", {0, 48}, 200, 22, ui::kAccent);
   onClick(buy, call(cc, &ColorChanger::BuyColor));
   buy.setActive(false);
   cc.BuyColorBtn = &buy;
@@ -476,8 +481,8 @@ void buildDailyReward(sl::Object& front, MainMenu& menu) {
   sl::Object& panel = ui::backdrop(front, "ClaimReward", {0.02f, 0.03f, 0.08f, 0.7f});
   sl::Object& b = ui::panel(panel, "Box", {0, 0}, {1120, 470}, ui::kPanel);
   ui::panel(b, "Band", {0, -195}, {1120, 80}, ui::kPrimary);
-  ui::label(b, "Title", "DAILY REWARD", {0, -195}, {1000, 70}, 44, ui::kText);
-  text(b, "Note", "Come back every day for bigger rewards", {0, -118}, 900, 26);
+  ui::label(b, "Title", "daily.title", {0, -195}, {1000, 70}, 44, ui::kText);
+  text(b, "Note", "daily.text", {0, -118}, 900, 26);
 
   sl::Object& host = e.create("DailyReward", &front);
   auto& reward = host.add<sl::DailyReward>();
@@ -489,7 +494,7 @@ void buildDailyReward(sl::Object& front, MainMenu& menu) {
     const float x = (static_cast<float>(i) - 3.0f) * 150.0f;
     sl::Object& today = ui::panel(b, "Today" + std::to_string(i), {x, 10}, {146, 186}, ui::kAccent);
     sl::Object& tile = ui::panel(b, "Day" + std::to_string(i), {x, 10}, {134, 174}, ui::kPanelLight);
-    text(tile, "Caption", "DAY " + std::to_string(i + 1), {0, -62}, 130, 24, ui::kText);
+    ui::localize(text(tile, "Caption", "", {0, -62}, 130, 24, ui::kText), "daily.day", {std::to_string(i + 1)});
     ui::image(tile, "Icon", "ui/cash", {0, -8}, {56, 56}, ui::kAccent);
     sl::Object& amount = text(tile, "Amount", "", {0, 50}, 130, 30, ui::kAccent);
     sl::Object& done = ui::image(tile, "Done", "ui/circle", {0, 0}, {134, 174}, {0.0f, 0.0f, 0.0f, 0.55f});
@@ -500,17 +505,17 @@ void buildDailyReward(sl::Object& front, MainMenu& menu) {
     done.setActive(false);
     today.setActive(false);
   }
-  sl::Object& claim = ui::button(b, "claimButton", "CLAIM", {0, 175}, {300, 80}, ui::kSuccess);
+  sl::Object& claim = ui::button(b, "claimButton", "common.claim", {0, 175}, {300, 80}, ui::kSuccess);
   reward.claimButton = claim.get<sl::Button>();
   panel.setActive(false);
   menu.ClaimReward = &panel;
 
-  sl::Object& d = dialog(front, "DoubleDialoge", "DOUBLE IT!", {600, 380}, ui::kSuccess);
+  sl::Object& d = dialog(front, "DoubleDialoge", "double.title", {600, 380}, ui::kSuccess);
   sl::Object& db = box(d);
   sl::Object& amount = ui::label(db, "Amount", "", {0, -50}, {540, 80}, 64, ui::kAccent);
-  text(db, "Note", "Watch a short video to get it once more", {0, 20}, 560, 26);
-  sl::Object& accept = ui::button(db, "DoubleReward", "WATCH  x2", {-140, 115}, {250, 76}, ui::kSuccess);
-  sl::Object& dismiss = ui::button(db, "ClaimComplete", "NO THANKS", {140, 115}, {250, 76}, ui::kPanelLight);
+  text(db, "Note", "double.text", {0, 20}, 560, 26);
+  sl::Object& accept = ui::button(db, "DoubleReward", "double.watch", {-140, 115}, {250, 76}, ui::kSuccess);
+  sl::Object& dismiss = ui::button(db, "ClaimComplete", "common.nothanks", {140, 115}, {250, 76}, ui::kPanelLight);
   menu.DoubleDialoge = &d;
 
   // The claim flow: the offer follows every claim, and the garage reopens
@@ -540,8 +545,8 @@ void buildFrontLayer(sl::Engine& e, MainMenu& menu) {
   tap.get<sl::Button>()->setInteractable(false);
   ui::label(tap, "Shadow", "STUNTLINE", {6, -84}, {1000, 160}, 132, {0.0f, 0.0f, 0.0f, 0.45f});
   ui::label(tap, "Logo", "STUNTLINE", {0, -90}, {1000, 160}, 132, ui::kAccent);
-  ui::label(tap, "Tagline", "GARAGE", {0, 0}, {1000, 40}, 30, ui::kText);
-  sl::Object& hint = ui::label(tap, "Hint", "TAP TO CONTINUE", {0, 200}, {800, 60}, 40, ui::kText);
+  ui::label(tap, "Tagline", "garage.title", {0, 0}, {1000, 40}, 30, ui::kText);
+  sl::Object& hint = ui::label(tap, "Hint", "garage.tap", {0, 200}, {800, 60}, 40, ui::kText);
   auto& blink = hint.add<sl::Clip>();
   blink.add("Blink").alpha("", 1.0f, 0.25f, 0.0f, 0.8f, sl::Ease::SineInOut).alpha("", 0.25f, 1.0f, 0.8f, 0.8f,
                                                                                       sl::Ease::SineInOut)

@@ -7,6 +7,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/assets.h"
+#include "engine/platform/localization.h"
+#include "engine/store/store_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
@@ -21,11 +23,47 @@
 #include "game/shell/rate_us_dialog.h"
 #include "game/shell/settings_dialog.h"
 #include "game/shell/ui_kit.h"
+#include "game/progress/pref_keys.h"
 
 namespace game {
 namespace {
 
 constexpr const char* kSettingsFile = "level_list.json";
+
+// The missions in the player's language ("mission.N" where the tables have
+// it, the course's own text otherwise), filled again after a language switch
+// so the next description typed is in the new language.
+class MissionTexts : public sl::Component {
+ public:
+  sl::Ref<LevelSelection> levels;
+
+  void update() override {
+    if (sl::Localization::of(engine()).revision() == revision_) return;
+    fill();
+    LevelSelection* ls = levels.get();
+    const int n = sl::prefs().getInt(keys::Level);
+    if (ls && ls->MissionDescription && n >= 1 && n <= static_cast<int>(ls->ObjectivesOfMission.size())) {
+      ls->MissionDescription->Typer(ls->ObjectivesOfMission[static_cast<size_t>(n - 1)], 0.0f);
+    }
+  }
+
+  void fill() {
+    LevelSelection* ls = levels.get();
+    if (!ls) return;
+    const sl::Localization& loc = sl::Localization::of(engine());
+    revision_ = loc.revision();
+    const CourseCatalogue& courses = CourseCatalogue::shared();
+    ls->ObjectivesOfMission.clear();
+    for (int i = 0; i < LevelSelection::kLevelCount; ++i) {
+      const std::string key = "mission." + std::to_string(i + 1);
+      const CourseDesc* c = courses.info(i);
+      ls->ObjectivesOfMission.push_back(loc.hasKey(key) ? loc.text(key) : c ? c->mission : std::string());
+    }
+  }
+
+ private:
+  uint64_t revision_ = 0;
+};
 
 // The screen's own settings; each falls back on its own when missing.
 struct ListSettings {
@@ -265,9 +303,11 @@ void buildLevelSelection(sl::Engine& engine) {
   const CourseCatalogue& courses = CourseCatalogue::shared();
   for (int i = 0; i < LevelSelection::kLevelCount; ++i) {
     const CourseDesc* c = courses.info(i);
-    ls.ObjectivesOfMission.push_back(c ? c->mission : std::string());
     ls.BestTimes.push_back(c ? c->bestTime : 0.0f);
   }
+  auto& missions = host.add<MissionTexts>();
+  missions.levels = ref;
+  missions.fill();
   ls.bestTimetxt = time.get<sl::Label>();
   ls.SettingDialoge = &settingDialog;
   ls.PrivacyPolicy = &privacy;

@@ -44,7 +44,7 @@ sl::Object& buildTitle(sl::Object& canvas) {
   sl::Object& title = sl::RectTransform::create(canvas, "Title", {0, -150}, {1000, 260});
   ui::label(title, "Shadow", "STUNTLINE", {6, 6}, {1000, 160}, 132, {0.0f, 0.0f, 0.0f, 0.45f});
   ui::label(title, "Name", "STUNTLINE", {0, 0}, {1000, 160}, 132, ui::kAccent);
-  ui::label(title, "Tagline", "STUNT  DRIVING  ON  THIRTY  TRACKS", {0, 95}, {1000, 40}, 28, ui::kText);
+  ui::label(title, "Tagline", "splash.tagline", {0, 95}, {1000, 40}, 28, ui::kText);
   return title;
 }
 
@@ -53,11 +53,11 @@ sl::Object& buildBonus(sl::Object& canvas, Splash& splash) {
   sl::Object& panel = ui::backdrop(canvas, "ClaimReward", {0.02f, 0.03f, 0.08f, 0.55f});
   sl::Object& box = ui::panel(panel, "Box", {0, 60}, {560, 400}, ui::kPanel);
   ui::panel(box, "Band", {0, -160}, {560, 80}, ui::kPrimary);
-  ui::label(box, "Title", "WELCOME BONUS", {0, -160}, {540, 70}, 44, ui::kText);
+  ui::label(box, "Title", "bonus.title", {0, -160}, {540, 70}, 44, ui::kText);
   ui::image(box, "Cash", "ui/cash", {-110, -40}, {96, 96}, ui::kAccent);
   ui::label(box, "Amount", std::to_string(Splash::kFirstTimeBonus), {60, -40}, {240, 90}, 76, ui::kAccent);
-  ui::label(box, "Note", "Free cash for your first car", {0, 40}, {520, 40}, 26, ui::kTextDim);
-  sl::Object& claim = ui::button(box, "Claim", "CLAIM", {0, 130}, {300, 84}, ui::kSuccess);
+  ui::label(box, "Note", "bonus.text", {0, 40}, {520, 40}, 26, ui::kTextDim);
+  sl::Object& claim = ui::button(box, "Claim", "common.claim", {0, 130}, {300, 84}, ui::kSuccess);
   sl::Ref<Splash> s(&splash);
   claim.get<sl::Button>()->addOnClick([s] {
     if (s) s->Claim();
@@ -67,8 +67,9 @@ sl::Object& buildBonus(sl::Object& canvas, Splash& splash) {
 
 sl::Object& buildCongoBar(sl::Object& canvas) {
   sl::Object& bar = ui::panel(canvas, "CongoBar", {0, 90}, {900, 110}, ui::kSuccess);
-  ui::label(bar, "Text", "CONGRATULATIONS!", {0, -18}, {880, 60}, 50, ui::kText);
-  ui::label(bar, "Amount", "+" + std::to_string(Splash::kFirstTimeBonus) + " CASH", {0, 30}, {880, 40}, 30, ui::kText);
+  ui::label(bar, "Text", "splash.congrats", {0, -18}, {880, 60}, 50, ui::kText);
+  ui::localize(ui::label(bar, "Amount", "", {0, 30}, {880, 40}, 30, ui::kText), "splash.bonuscash",
+               {std::to_string(Splash::kFirstTimeBonus)});
   bar.setActive(false);
   return bar;
 }

@@ -86,7 +86,7 @@ void LoadingManager::SwitchScene() {
 sl::Object& buildLoadingScreen(sl::Object& canvas, const std::string& panelName, bool withLoadButton) {
   sl::Engine& e = canvas.engine();
   sl::Object& panel = ui::panel(canvas, panelName, {0, 0}, sl::Canvas::kReferenceSize, ui::kBackdrop);
-  ui::label(panel, "LoadingTitle", "LOADING", {0, -150}, {600, 80}, 56, ui::kText);
+  ui::label(panel, "LoadingTitle", "loading.title", {0, -150}, {600, 80}, 56, ui::kText);
 
   sl::Object& barObj = ui::progressBar(panel, "loadingBar", {0, 40}, {720, 34});
   sl::Object& text = ui::label(panel, "loadingText", "0 %", {0, 100}, {300, 50}, 32, ui::kText);
@@ -98,11 +98,11 @@ sl::Object& buildLoadingScreen(sl::Object& canvas, const std::string& panelName,
                               26.0f, ui::kAccent);
     images.emplace_back(&dot);
   }
-  sl::Object& busy = ui::label(panel, "Loadingimage", "Please wait...", {0, 170}, {500, 40}, 26, ui::kTextDim);
+  sl::Object& busy = ui::label(panel, "Loadingimage", "loading.wait", {0, 170}, {500, 40}, 26, ui::kTextDim);
 
   sl::Object* buttonObj = nullptr;
   if (withLoadButton) {
-    buttonObj = &ui::button(panel, "LoadButton", "CONTINUE", {0, 200}, {320, 84}, ui::kPrimary);
+    buttonObj = &ui::button(panel, "LoadButton", "loading.continue", {0, 200}, {320, 84}, ui::kPrimary);
     buttonObj->setActive(false);
   }
 

@@ -12,6 +12,19 @@
 
 namespace game::ui {
 
+namespace {
+size_t utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+}  // namespace
+
+bool isKey(sl::Engine& engine, const std::string& text) {
+  return !text.empty() && text.find(' ') == std::string::npos && text.find('.') != std::string::npos &&
+         sl::Localization::of(engine).hasKey(text);
+}
+
 sl::Object& canvas(sl::Engine& engine, const std::string& name, int sortOrder) {
   return sl::Canvas::create(engine, name, sortOrder);
 }
@@ -29,6 +42,7 @@ sl::Object& label(sl::Object& parent, const std::string& name, const std::string
   auto& l = o.add<sl::Label>(text);
   l.setFontSize(fontSize);
   l.setColor(color);
+  if (isKey(o.engine(), text)) localize(o, text);
   return o;
 }
 
@@ -40,7 +54,8 @@ sl::Object& button(sl::Object& parent, const std::string& name, const std::strin
   o.add<sl::Button>();
   if (!caption.empty()) {
     // Fit the caption's width too: bold capitals run about 0.7 em wide.
-    const float chars = static_cast<float>(std::max<size_t>(1, caption.size()));
+    const std::string shown = isKey(o.engine(), caption) ? sl::Localization::of(o.engine()).text(caption) : caption;
+    const float chars = static_cast<float>(std::max<size_t>(1, utf8Length(shown)));
     const float fit = (size.x - 16.0f) / (0.7f * chars);
     label(o, "Text", caption, {0, 0}, size, static_cast<int>(std::min(size.y * 0.42f, fit)), kText);
   }
@@ -100,7 +115,13 @@ void localize(sl::Object& labelOrButton, const std::string& key) {
     existing->setKey(key);
     return;
   }
-  target->add<sl::LocalizedText>(key);
+  target->add<sl::LocalizedText>(key).refresh();
+}
+
+void localize(sl::Object& labelOrButton, const std::string& key, std::vector<std::string> args) {
+  localize(labelOrButton, key);
+  sl::Object* target = labelOrButton.get<sl::Label>() ? &labelOrButton : labelOrButton.findChild("Text");
+  if (auto* t = target ? target->get<sl::LocalizedText>() : nullptr) t->setArgs(std::move(args));
 }
 
 sl::Object& text(sl::Object& parent, const std::string& name, const std::string& key, glm::vec2 pos,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -50,6 +51,11 @@ sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 p
 // the button has none. Only for fixed
 // captions: a label the game writes into must carry no key.
 void localize(sl::Object& labelOrButton, const std::string& key);
+// The same for a text with "{0}", "{1}", ... placeholders (numbers, names).
+void localize(sl::Object& labelOrButton, const std::string& key, std::vector<std::string> args);
+// Whether a text given to label() or button() is a string-table key
+// ("garage.title"): those labels follow the language like text() ones.
+bool isKey(sl::Engine& engine, const std::string& text);
 // A label showing a string-table text.
 sl::Object& text(sl::Object& parent, const std::string& name, const std::string& key, glm::vec2 pos,
                  glm::vec2 size, int fontSize, glm::vec4 color);
