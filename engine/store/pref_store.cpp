@@ -3,18 +3,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -29,15 +28,13 @@ namespace fs = std::filesystem;
 // store ("STLN").
 constexpr int32_t kApplicationId = 0x53544C4E;
 constexpr int32_t kSchemaVersion = 1;
-// The checkpoint (the only step that syncs) runs on its own thread once the
-// log holds this many pages, so the frame never waits on the disk.
-constexpr int kCheckpointPages = 256;
-// When frames come back to back (fast headless runs) the background
-// checkpoint never finds a quiet moment to let the log start over; past this
-// size the commit checkpoints itself, a rare stall instead of a log that
-// grows without end.
+// Past this many pages in the log (fast headless runs write every frame) a
+// commit also checkpoints: a rare stall instead of a log without end.
+// Otherwise checkpoints come when the game asks (scene switches, a stored
+// level result), at open and at close.
 constexpr int kWalLimitPages = 2048;
-constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit=8388608";
+// Commits between attempts to write again while the store cannot be written.
+constexpr int kRetryFrames = 300;
 
 // Type codes as stored. Floats are stored as their 32 bits in an integer, so
 // every value, NaN payloads and -0.0 included, comes back bit for bit.
@@ -144,23 +141,107 @@ std::string parentDir(const std::string& path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
+
+// Copies a file to dest through a temporary, synced, so dest is always a
+// whole copy. Plain bytes: the caller makes sure nothing writes the source.
+bool copyFile(const std::string& from, const std::string& dest, std::string* error) {
+  const std::string tmp = dest + ".new";
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) {
+    *error = from + ": " + std::strerror(errno);
+    return false;
+  }
+  ::unlink(tmp.c_str());
+  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    *error = tmp + ": " + std::strerror(errno);
+    ::close(in);
+    return false;
+  }
+  char buf[1 << 16];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) ok = false;
+      else done += w;
+    }
+    if (!ok) break;
+  }
+  ok = ok && ::fsync(out) == 0;
+  if (!ok) *error = tmp + ": " + std::strerror(errno);
+  ::close(in);
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    *error = tmp + ": " + std::strerror(errno);
+  }
+  if (ok && ::rename(tmp.c_str(), dest.c_str()) != 0) {
+    ok = false;
+    *error = dest + ": " + std::strerror(errno);
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  syncPath(parentDir(dest), O_RDONLY | O_DIRECTORY);
+  return true;
+}
+
+uint32_t bigEndian32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Frames in the write-ahead log as the file's size tells (what SQLite may
+// use is found after opening). 0 when there is no log.
+int walFileFrames(const std::string& path) {
+  const std::string wal = path + "-wal";
+  int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return 0;
+  struct stat st {};
+  unsigned char header[32] = {};
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, header, sizeof header) == 32;
+  ::close(fd);
+  if (!ok) return 0;
+  uint32_t pageSize = bigEndian32(header + 8);
+  const uint32_t magic = bigEndian32(header);
+  // A garbled header makes the whole log unusable; count it in 4 KiB pages.
+  if ((magic & 0xFFFFFFFEu) != 0x377f0682u || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1))) {
+    pageSize = 4096;
+  }
+  // A frame cut short counts: it was written, and is lost.
+  return static_cast<int>((st.st_size - 32 + pageSize + 23) / (static_cast<off_t>(pageSize) + 24));
+}
+
+// A file: URI that opens path without its log or shared memory: for a
+// folder where nothing can be written, where SQLite cannot make them.
+std::string immutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+      uri += buf;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
-// The connection, its statements and the background checkpointer.
+// The connection and its statements.
 struct PrefStore::Db {
   sqlite3* conn = nullptr;
   Stmt upsert, remove, removeAll, begin, commit, rollback;
-
-  std::thread checkpointer;
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool checkpointWanted = false;
-  bool stopping = false;
-  std::atomic<int> checkpointError{SQLITE_OK};
   int walPages = 0;  // log size after the last commit, from the hook
 
   ~Db() {
-    stopCheckpointer();
     upsert.reset();
     remove.reset();
     removeAll.reset();
@@ -170,59 +251,21 @@ struct PrefStore::Db {
     if (conn) sqlite3_close_v2(conn);
   }
 
+  // Replaces SQLite's own automatic checkpoint, which would also run
+  // without a backup after it.
   static int onWalCommit(void* self, sqlite3*, const char*, int pages) {
-    Db* db = static_cast<Db*>(self);
-    db->walPages = pages;
-    if (pages >= kCheckpointPages) {
-      {
-        std::lock_guard lock(db->mutex);
-        db->checkpointWanted = true;
-      }
-      db->wake.notify_one();
-    }
+    static_cast<Db*>(self)->walPages = pages;
     return SQLITE_OK;
-  }
-
-  void startCheckpointer(const std::string& path) {
-    // A library built without thread support keeps the built-in checkpoint,
-    // which syncs inside a commit now and then.
-    if (!sqlite3_threadsafe()) return;
-    // Our hook replaces the built-in auto-checkpoint, which would sync on the
-    // main thread inside a commit.
-    sqlite3_wal_hook(conn, &Db::onWalCommit, this);
-    checkpointer = std::thread([this, path] { runCheckpointer(path); });
-  }
-
-  void runCheckpointer(const std::string& path) {
-    sqlite3* own = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) checkpointError = rc;
-    for (;;) {
-      std::unique_lock lock(mutex);
-      wake.wait(lock, [this] { return checkpointWanted || stopping; });
-      if (stopping) break;
-      checkpointWanted = false;
-      lock.unlock();
-      if (rc == SQLITE_OK) {
-        int status = sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        if (status != SQLITE_OK && status != SQLITE_BUSY) checkpointError = status;
-      }
-    }
-    sqlite3_close_v2(own);
-  }
-
-  void stopCheckpointer() {
-    if (!checkpointer.joinable()) return;
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    wake.notify_one();
-    checkpointer.join();
   }
 };
 
 namespace {
+
+enum class Mode {
+  ReadWrite,
+  ReadOnly,   // never writes the store or its log
+  Immutable,  // read-only without the log: nothing beside the file is made
+};
 
 struct Checked {
   std::unique_ptr<PrefStore::Db> db;
@@ -231,7 +274,7 @@ struct Checked {
 };
 
 // Opens path and makes sure it is one of our stores, in one piece.
-Checked openChecked(const std::string& path, bool readOnly) {
+Checked openChecked(const std::string& path, Mode mode) {
   Checked out;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
@@ -244,8 +287,14 @@ Checked openChecked(const std::string& path, bool readOnly) {
     return out;
   }
   auto db = std::make_unique<PrefStore::Db>();
+  const bool readOnly = mode != Mode::ReadWrite;
   int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &db->conn, flags, nullptr);
+  std::string name = path;
+  if (mode == Mode::Immutable) {
+    flags |= SQLITE_OPEN_URI;
+    name = immutableUri(path);
+  }
+  int rc = sqlite3_open_v2(name.c_str(), &db->conn, flags, nullptr);
   if (rc != SQLITE_OK) {
     out.error = errorText(db->conn, rc);
     out.notAStore = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
@@ -286,11 +335,12 @@ Checked openChecked(const std::string& path, bool readOnly) {
     // synchronous=NORMAL: a commit is written to the log but not synced. A
     // killed process keeps every completed write (it is in the kernel), so
     // only the frame in progress is lost; power loss can drop recent frames
-    // but never leaves a damaged file. flush() syncs when it matters.
+    // but never leaves a damaged file. Checkpoints sync.
+    out.notAStore = false;
     if (!queryText(db->conn, "PRAGMA journal_mode=WAL", &text, &error) || text != "wal" ||
-        !exec(db->conn, "PRAGMA synchronous=NORMAL", &error) || !exec(db->conn, kWalSizeLimit, &error)) {
+        !exec(db->conn, "PRAGMA synchronous=NORMAL", &error) ||
+        !exec(db->conn, "CREATE TABLE IF NOT EXISTS checkpoints(n INTEGER NOT NULL)", &error)) {
       out.error = error.empty() ? "cannot use write-ahead log (" + text + ")" : error;
-      out.notAStore = false;
       return out;
     }
     if (!prepare(db->conn,
@@ -302,12 +352,22 @@ Checked openChecked(const std::string& path, bool readOnly) {
         !prepare(db->conn, "BEGIN IMMEDIATE", &db->begin, &error) ||
         !prepare(db->conn, "COMMIT", &db->commit, &error) || !prepare(db->conn, "ROLLBACK", &db->rollback, &error)) {
       out.error = "wrong schema: " + error;
+      out.notAStore = true;
       return out;
     }
+    sqlite3_wal_hook(db->conn, &PrefStore::Db::onWalCommit, db.get());
   }
   out.notAStore = false;
   out.db = std::move(db);
   return out;
+}
+
+// How many clean checkpoints the file has seen; -1 for a store from before
+// they were counted. A backup and the log written after it differ by one.
+long long checkpointCount(sqlite3* conn) {
+  std::string text, error;
+  if (!queryText(conn, "SELECT n FROM checkpoints LIMIT 1", &text, &error)) return error == "no result" ? 0 : -1;
+  return std::atoll(text.c_str());
 }
 
 // Builds a new empty store beside path and renames it into place, so a crash
@@ -322,13 +382,18 @@ std::string createStore(const std::string& path) {
     log::warning("PrefStore: log files without a store moved aside to " + dest + "-wal");
   }
 
+  // The player's own file: nobody else on the machine reads it.
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return "cannot create " + tmp + ": " + std::strerror(errno);
+  ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   std::string error;
   bool ok = rc == SQLITE_OK;
   if (!ok) error = errorText(db, rc);
   std::string sql = "PRAGMA journal_mode=WAL; BEGIN; PRAGMA application_id=" + std::to_string(kApplicationId) +
-                    "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; " + kCreateSchema + "; COMMIT;";
+                    "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; " + kCreateSchema +
+                    "; CREATE TABLE checkpoints(n INTEGER NOT NULL); COMMIT;";
   ok = ok && exec(db, sql.c_str(), &error);
   // Closing the last connection checkpoints the log into the file.
   sqlite3_close_v2(db);
@@ -366,6 +431,7 @@ namespace {
 // Reads every row into values; false (with the reason) when the rows cannot
 // be read. A row whose type and value disagree is skipped, not fatal.
 bool loadAll(sqlite3* conn, PrefStore::Map& values, std::string* error) {
+  values.clear();
   Stmt select;
   if (!prepare(conn, "SELECT key, type, value FROM prefs", &select, error)) return false;
   sqlite3_stmt* s = select.get();
@@ -396,58 +462,262 @@ bool loadAll(sqlite3* conn, PrefStore::Map& values, std::string* error) {
   return true;
 }
 
+// Opens path as mode says and reads every row; the connection is closed
+// again. notAStore tells a damaged file from one that could not be opened.
+Checked readStore(const std::string& path, Mode mode, PrefStore::Map& values, long long* checkpoints = nullptr) {
+  Checked c = openChecked(path, mode);
+  if (c.db && !loadAll(c.db->conn, values, &c.error)) {
+    c.db.reset();
+    c.notAStore = true;
+  }
+  if (c.db && checkpoints) *checkpoints = checkpointCount(c.db->conn);
+  c.db.reset();
+  return c;
+}
+
+bool removeOwn(const std::string& path) {
+  std::error_code ec;
+  bool any = false;
+  for (const char* suffix : {"", "-wal", "-shm"}) any |= fs::remove(path + suffix, ec);
+  return any;
+}
+
+std::string fileTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "an unknown time";
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
 }  // namespace
+
+// Tools read a copy in a folder of their own, so nothing (not even SQLite's
+// shared memory file) appears beside a player's store, and a running game's
+// file is never touched.
+PrefStore::OpenResult PrefStore::openForReading(const std::string& path) {
+  OpenResult result;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    result.error = "no store at " + path;
+    return result;
+  }
+  std::string pattern = (fs::temp_directory_path(ec) / "stuntline-read-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    result.error = std::string("cannot make a folder to read in: ") + std::strerror(errno);
+    return result;
+  }
+  const std::string copy = pattern + "/prefs";
+  std::string error;
+  bool ok = copyFile(path, copy, &error);
+  if (ok && fs::exists(path + "-wal", ec)) ok = copyFile(path + "-wal", copy + "-wal", &error);
+  if (ok) {
+    Checked c = readStore(copy, Mode::ReadOnly, values_);
+    ok = c.error.empty();
+    error = c.error;
+  }
+  fs::remove_all(pattern, ec);
+  if (!ok) {
+    values_.clear();
+    result.error = path + ": " + error;
+    return result;
+  }
+  open_ = true;
+  result.ok = true;
+  return result;
+}
+
+// The file is not a store: it goes aside with its log, and the backup (with
+// the log written since it, when that log belongs to it) takes its place.
+// True when something was restored; false when the store must start empty.
+bool PrefStore::restoreDamaged(const std::string& path, const std::string& why, OpenResult& result) {
+  result.movedAsideTo = moveAside(path, "corrupt", true);
+  if (result.movedAsideTo.empty()) return false;
+  const std::string backup = backupPath(path);
+  std::error_code ec;
+  std::string lost = "no backup";
+  if (fs::exists(backup, ec)) {
+    const std::string restore = path + ".restore";
+    removeOwn(restore);
+    Map values;
+    long long base = -1;
+    std::string error;
+    Checked b;
+    if (!copyFile(backup, restore, &error)) {
+      lost = "cannot copy the backup: " + error;
+    } else if (b = readStore(restore, Mode::Immutable, values, &base); !b.error.empty()) {
+      lost = "the backup is unreadable too: " + b.error;
+    } else {
+      // The log since the backup starts by counting one more checkpoint; a
+      // log from any other point would mix two states of the file.
+      bool withLog = false;
+      const std::string wal = result.movedAsideTo + "-wal";
+      if (base >= 0 && fs::exists(wal, ec) && fs::file_size(wal, ec) > 0 && copyFile(wal, restore + "-wal", &error)) {
+        Map replayed;
+        long long count = -1;
+        Checked r = readStore(restore, Mode::ReadOnly, replayed, &count);
+        if (r.error.empty() && count == base + 1) {
+          values = std::move(replayed);
+          withLog = true;
+        } else {
+          fs::remove(restore + "-wal", ec);
+        }
+        fs::remove(restore + "-shm", ec);
+      }
+      fs::rename(restore, path, ec);
+      if (!ec && withLog) fs::rename(restore + "-wal", path + "-wal", ec);
+      if (!ec) {
+        syncPath(parentDir(path), O_RDONLY | O_DIRECTORY);
+        values_ = std::move(values);
+        result.restoredFrom = backup;
+        log::error("PrefStore: " + path + " is not a readable store (" + why + "); moved aside to " +
+                   result.movedAsideTo + ", restored the backup of " + fileTime(backup) +
+                   (withLog ? " and the changes made since" : " (changes made since then are lost)"));
+        return true;
+      }
+      lost = "cannot put the backup in place: " + ec.message();
+    }
+    removeOwn(restore);
+  }
+  log::error("PrefStore: " + path + " is not a readable store (" + why + "); moved aside to " + result.movedAsideTo +
+             ", starting fresh (" + lost + ")");
+  return false;
+}
 
 PrefStore::OpenResult PrefStore::open(const std::string& path, Access access) {
   assert(!open_ && "PrefStore opened twice");
-  OpenResult result;
   readOnly_ = access == Access::ReadOnly;
   path_ = path;
   values_.clear();
   dirty_.clear();
   clearAll_ = false;
   failing_ = false;
+  writeBlocked_ = false;
+  inMemory_ = false;
+  checkpointWanted_ = false;
+  if (readOnly_) return openForReading(path);
 
+  OpenResult result;
   std::error_code ec;
   bool exists = fs::exists(path, ec);
-  if (readOnly_ && !exists) {
-    result.error = "no store at " + path;
-    return result;
-  }
-  // At most two rounds: the file as found, then a fresh one in its place.
-  for (int round = 0; round < 2; ++round) {
-    if (!exists) {
-      if (std::string error = createStore(path); !error.empty()) {
-        result.error = error;
-        return result;
+  const int walFrames = exists ? walFileFrames(path) : 0;
+  if (exists) {
+    // Looked at read-only first: a read-write open of a damaged file would
+    // let SQLite throw its log away, and the log may hold the latest play.
+    Checked probe = readStore(path, Mode::ReadOnly, values_);
+    if (!probe.error.empty() && !probe.notAStore) {
+      // A folder where SQLite cannot make its shared memory: the file alone.
+      Checked bare = readStore(path, Mode::Immutable, values_);
+      if (bare.error.empty() && walFrames > 0) {
+        log::warning("PrefStore: " + path + " is read without its write-ahead log (" + probe.error +
+                     "); the latest changes show once it can be written");
       }
+      probe = std::move(bare);
+    }
+    if (probe.notAStore) {
+      if (!restoreDamaged(path, probe.error, result)) {
+        if (result.movedAsideTo.empty()) {
+          result.error = path + ": " + probe.error + "; cannot move it aside";
+          return result;
+        }
+        values_.clear();
+        exists = false;
+      }
+    } else if (!probe.error.empty()) {
+      result.error = path + ": " + probe.error;
+      return result;
+    }
+  }
+  if (!exists) {
+    if (std::string error = createStore(path); !error.empty()) {
+      result.error = error;
+      result.cannotWrite = true;
+    } else {
       result.created = true;
     }
-    Checked checked = openChecked(path, readOnly_);
-    std::string error = checked.error;
-    if (checked.db && loadAll(checked.db->conn, values_, &error)) {
-      db_ = std::move(checked.db);
-      if (!readOnly_) db_->startCheckpointer(path);
-      open_ = true;
-      result.ok = true;
-      return result;
-    }
-    bool contentFault = checked.notAStore || checked.db;  // rows unreadable
-    checked.db.reset();
-    if (readOnly_ || !contentFault || result.created) {
-      result.error = path + ": " + error;
-      return result;
-    }
-    result.movedAsideTo = moveAside(path, "corrupt", true);
-    if (result.movedAsideTo.empty()) {
-      result.error = path + ": " + error + "; cannot move it aside";
-      return result;
-    }
-    log::error("PrefStore: " + path + " is not a readable store (" + error + "); moved aside to " +
-               result.movedAsideTo + ", starting fresh");
-    exists = false;
+  }
+  open_ = true;
+  result.ok = true;
+  if (!result.cannotWrite) openForWriting(&result);
+  if (result.cannotWrite || !db_) {
+    writeBlocked_ = true;
+    result.cannotWrite = true;
+    retryIn_ = kRetryFrames;
+    log::error("PrefStore: " + path + " cannot be written (" + result.error +
+               "); progress is kept in memory and will not be saved until it can");
   }
   return result;
+}
+
+// The read-write connection, at open or when writing is tried again. Rows
+// are read once more: this is the file as SQLite recovered it.
+bool PrefStore::openForWriting(OpenResult* result) {
+  const int walFrames = walFileFrames(path_);
+  Checked c = openChecked(path_, Mode::ReadWrite);
+  Map fromFile;
+  if (c.db && !loadAll(c.db->conn, fromFile, &c.error)) c.db.reset();
+  if (!c.db) {
+    if (result) result->error = c.error;
+    return false;
+  }
+  // What memory holds and is not written yet wins over the file.
+  for (const std::string& key : dirty_) {
+    if (auto it = values_.find(key); it != values_.end()) fromFile.insert_or_assign(key, it->second);
+    else fromFile.erase(key);
+  }
+  if (clearAll_) fromFile = values_;
+  values_ = std::move(fromFile);
+  db_ = std::move(c.db);
+  // A log SQLite had to cut short (a commit torn by a kill, or damage) lost
+  // what its other frames held; say so.
+  int logFrames = 0, done = 0;
+  if (sqlite3_wal_checkpoint_v2(db_->conn, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done) == SQLITE_OK &&
+      walFrames > logFrames) {
+    log::warning("PrefStore: the write-ahead log of " + path_ + " held " + std::to_string(walFrames) +
+                 " frames, only " + std::to_string(logFrames) + " could be used; the changes in the others are lost");
+    if (result) result->walFramesLost = walFrames - logFrames;
+  }
+  checkpointNow(true);
+  return true;
+}
+
+// TRUNCATE empties the log, so the backup is exactly the state the next log
+// starts from; counting the checkpoint in that log ties the two together.
+bool PrefStore::checkpointNow(bool count) {
+  if (!db_) return false;
+  int rc = sqlite3_wal_checkpoint_v2(db_->conn, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    log::error("PrefStore: cannot checkpoint " + path_ + " (" + errorText(db_->conn, rc) + ")");
+    return false;
+  }
+  db_->walPages = 0;
+  std::string error;
+  if (!copyFile(path_, backupPath(path_), &error)) {
+    log::warning("PrefStore: cannot refresh the backup of " + path_ + " (" + error + ")");
+    return false;
+  }
+  if (count && !exec(db_->conn,
+                     "BEGIN IMMEDIATE; INSERT INTO checkpoints SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM checkpoints);"
+                     " UPDATE checkpoints SET n = n + 1; COMMIT;",
+                     &error)) {
+    exec(db_->conn, "ROLLBACK", nullptr);
+    log::warning("PrefStore: cannot count a checkpoint of " + path_ + " (" + error + ")");
+  }
+  return true;
+}
+
+void PrefStore::retryWriting() {
+  if (--retryIn_ > 0) return;
+  retryIn_ = kRetryFrames;
+  std::error_code ec;
+  if (!fs::exists(path_, ec) && !createStore(path_).empty()) return;
+  if (!openForWriting(nullptr)) return;
+  writeBlocked_ = false;
+  log::info("PrefStore: " + path_ + " can be written again; saving the progress kept meanwhile");
+  for (const auto& [key, value] : values_) dirty_.insert(key);
+  writePending();
 }
 
 void PrefStore::openInMemory() {
@@ -456,13 +726,20 @@ void PrefStore::openInMemory() {
   dirty_.clear();
   clearAll_ = false;
   readOnly_ = false;
+  writeBlocked_ = false;
+  inMemory_ = true;
   open_ = true;
 }
 
 void PrefStore::close() {
-  if (db_ && !readOnly_) commitFrame();
+  if (db_ && !readOnly_) {
+    commitFrame();
+    checkpointNow(false);
+  }
   db_.reset();
   open_ = false;
+  inMemory_ = false;
+  writeBlocked_ = false;
   values_.clear();
   dirty_.clear();
   clearAll_ = false;
@@ -500,7 +777,7 @@ std::optional<PrefType> PrefStore::typeOf(std::string_view key) const {
 }
 
 void PrefStore::markDirty(std::string_view key) {
-  if (db_ && dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
+  if (!inMemory_ && dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
 }
 
 void PrefStore::set(std::string_view key, Value value) {
@@ -530,7 +807,7 @@ void PrefStore::deleteAll() {
   assert(!readOnly_ && "write to a read-only PrefStore");
   values_.clear();
   dirty_.clear();
-  if (db_) clearAll_ = true;
+  if (!inMemory_) clearAll_ = true;
 }
 
 bool PrefStore::writePending() {
@@ -584,10 +861,7 @@ bool PrefStore::writePending() {
     failing_ = true;
     return false;
   }
-  if (db.walPages > kWalLimitPages) {
-    sqlite3_wal_checkpoint_v2(db.conn, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-    db.walPages = 0;
-  }
+  if (db.walPages > kWalLimitPages) checkpointWanted_ = true;
   if (failing_) log::info("PrefStore: writing " + path_ + " again");
   failing_ = false;
   dirty_.clear();
@@ -602,49 +876,50 @@ void PrefStore::recoverFromCorruptFile() {
   std::string error = dest.empty() ? "cannot move it aside" : createStore(path_);
   Checked checked;
   if (error.empty()) {
-    checked = openChecked(path_, false);
+    checked = openChecked(path_, Mode::ReadWrite);
     error = checked.error;
   }
   if (!checked.db) {
     log::error("PrefStore: cannot start a new store at " + path_ + " (" + error + "); keeping values in memory only");
     dirty_.clear();
     clearAll_ = false;
+    inMemory_ = true;
     return;
   }
   log::error("PrefStore: damaged store moved aside to " + dest + ", writing every value to a new one");
   db_ = std::move(checked.db);
-  db_->startCheckpointer(path_);
   clearAll_ = false;
   dirty_.clear();
   for (const auto& [key, value] : values_) dirty_.insert(key);
   recovering_ = true;  // a second failure is an ordinary write failure, retried
-  writePending();
+  if (writePending()) checkpointNow(true);
   recovering_ = false;
 }
 
 bool PrefStore::commitFrame() {
-  if (!db_ || readOnly_) {
+  if (readOnly_ || inMemory_) {
     dirty_.clear();
     clearAll_ = false;
     return true;
   }
-  if (int rc = db_->checkpointError.exchange(SQLITE_OK); rc != SQLITE_OK) {
-    log::warning("PrefStore: background checkpoint of " + path_ + " failed (" + sqlite3_errstr(rc) + ")");
+  if (writeBlocked_) {
+    retryWriting();
+    if (writeBlocked_) return false;
   }
-  if (dirty_.empty() && !clearAll_) return true;
-  return writePending();
+  if (!db_) return false;
+  if ((!dirty_.empty() || clearAll_) && !writePending()) return false;
+  if (checkpointWanted_ && db_) {
+    checkpointWanted_ = false;
+    checkpointNow(true);
+  }
+  return true;
 }
 
 bool PrefStore::flush() {
-  if (!commitFrame()) return false;
-  if (!db_ || readOnly_) return true;
-  // A full checkpoint syncs the log, copies it into the file and syncs that.
-  int rc = sqlite3_wal_checkpoint_v2(db_->conn, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    log::error("PrefStore: cannot sync " + path_ + " (" + errorText(db_->conn, rc) + ")");
-    return false;
-  }
-  return true;
+  if (readOnly_ || inMemory_) return true;
+  if (!commitFrame() || !db_) return false;
+  checkpointWanted_ = false;
+  return checkpointNow(true);
 }
 
 void PrefStore::forEach(const std::function<void(std::string_view, const Value&)>& fn) const {

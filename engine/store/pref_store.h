@@ -18,11 +18,18 @@ enum class PrefType { Int, Float, String };
 //
 // Reads come from memory and see every write at once. Writes are queued and
 // go to the SQLite file (WAL) in one transaction per frame, when the engine
-// loop calls commitFrame() at the end of the frame; flush() commits and syncs
-// at once. A process killed at any moment loses at most the writes made since
-// the last commitFrame(), and the file always opens again. A file that is not
-// a readable store is renamed aside (never deleted) and the store starts
-// empty.
+// loop calls commitFrame() at the end of the frame. A process killed at any
+// moment loses at most the writes made since the last commitFrame(), and the
+// file always opens again.
+//
+// Checkpoints (at open and close, and when asked for: scene switches, a
+// stored level result) move the log into the file, sync it, and copy the
+// file to "<path>.backup". A file that is not a readable store is moved
+// aside with its log (never deleted) before anything writes; the backup is
+// then restored, with the log written since the backup when it belongs to
+// it, or else the store starts empty. A store that cannot be written (a
+// read-only folder, a full disk) is read all the same; writes are kept in
+// memory and tried again now and then.
 //
 // Main thread only, like everything that touches game state.
 class PrefStore {
@@ -31,7 +38,10 @@ class PrefStore {
     bool ok = false;
     bool created = false;      // there was no store yet, or the old one was moved aside
     std::string movedAsideTo;  // where an unreadable file went; empty when none
-    std::string error;         // why ok is false
+    std::string restoredFrom;  // the backup that replaced it; empty when none
+    bool cannotWrite = false;  // open, read, but writes stay in memory for now
+    int walFramesLost = 0;     // log frames SQLite could not use (a torn commit, damage)
+    std::string error;         // why ok is false, or why writes cannot be stored
     explicit operator bool() const { return ok; }
   };
 
@@ -43,15 +53,15 @@ class PrefStore {
   PrefStore& operator=(const PrefStore&) = delete;
 
   // Opens (or creates) the store file at path. ReadOnly never creates the
-  // store, writes to it or moves it (SQLite may leave its empty -wal and -shm
-  // beside it): for tools that inspect a player's file; it fails on a file
-  // that is not a store. Before open, reads and writes touch memory only.
+  // store, writes to it, moves it or leaves anything beside it (it reads a
+  // copy): for tools that inspect a player's file; it fails on a file that
+  // is not a store. Before open, reads and writes touch memory only.
   OpenResult open(const std::string& path, Access access = Access::ReadWrite);
   // No file at all: for tests and headless runs that must leave nothing behind.
   void openInMemory();
   void close();
   bool isOpen() const { return open_; }
-  bool isInMemory() const { return open_ && !db_; }
+  bool isInMemory() const { return open_ && inMemory_; }
 
   int32_t getInt(std::string_view key, int32_t def = 0) const;
   float getFloat(std::string_view key, float def = 0.0f) const;
@@ -68,12 +78,20 @@ class PrefStore {
 
   // End of frame: every write since the last call goes to the file in one
   // transaction; several writes to one key become one row write. Cheap: no
-  // fsync (WAL, synchronous=NORMAL), so it runs on the main thread; the
-  // checkpoint that does sync runs on a background thread. False when the
-  // file could not be written; the writes stay queued and are retried.
+  // fsync (WAL, synchronous=NORMAL). Runs a checkpoint asked for since the
+  // last call. False when the file could not be written; the writes stay
+  // queued and are retried.
   bool commitFrame();
-  // Commits and makes everything durable now, also against power loss.
+  // A checkpoint at the end of this frame, after its writes.
+  void requestCheckpoint() { checkpointWanted_ = true; }
+  // Commits, moves the log into the file, syncs and refreshes the backup,
+  // now: everything is durable, also against power loss.
   bool flush();
+  // False while writes cannot reach the file (they are kept and retried).
+  bool canWrite() const { return open_ && !writeBlocked_ && !readOnly_; }
+  const std::string& path() const { return path_; }
+  // "<path>.backup": the file as of the last clean checkpoint.
+  static std::string backupPath(const std::string& path) { return path + ".backup"; }
 
   size_t size() const { return values_.size(); }
   size_t pendingCount() const { return dirty_.size() + (clearAll_ ? 1 : 0); }
@@ -100,12 +118,21 @@ class PrefStore {
   void markDirty(std::string_view key);
   bool writePending();
   void recoverFromCorruptFile();
+  OpenResult openForReading(const std::string& path);
+  bool restoreDamaged(const std::string& path, const std::string& why, OpenResult& result);
+  bool openForWriting(OpenResult* result);
+  bool checkpointNow(bool count);
+  void retryWriting();
 
   std::string path_;
   bool open_ = false;
   bool readOnly_ = false;
   bool failing_ = false;  // last commit failed; log once, not every frame
   bool recovering_ = false;
+  bool inMemory_ = false;
+  bool writeBlocked_ = false;  // the file could not be opened for writing
+  int retryIn_ = 0;            // commits until the next attempt to write again
+  bool checkpointWanted_ = false;
   Map values_;
   KeySet dirty_;
   bool clearAll_ = false;

@@ -4,7 +4,7 @@
 
 namespace sl {
 
-StoreSystem::StoreSystem(Engine&) {}
+StoreSystem::StoreSystem(Engine& engine) : engine_(engine) {}
 
 StoreSystem::~StoreSystem() {
   if (store_.isOpen()) store_.flush();
@@ -20,9 +20,17 @@ bool StoreSystem::open(const std::filesystem::path& path) {
   if (!r) {
     log::error("The saved game could not be opened (" + r.error + "); playing without saving");
     store_.openInMemory();
+    engine_.platform().showToast(kCannotSaveNotice);
     return false;
   }
+  // Said once; the store keeps trying and logs when it can write again.
+  if (r.cannotWrite) engine_.platform().showToast(kCannotSaveNotice);
   return true;
+}
+
+// A scene switch is a calm moment, and the end of what a scene changed.
+void StoreSystem::onSceneCleared() {
+  if (store_.isOpen()) store_.requestCheckpoint();
 }
 
 void StoreSystem::onEndFrame() {

@@ -18,8 +18,12 @@ class StoreSystem : public EngineSystem {
   bool open(const std::filesystem::path& path);
   PrefStore& store() { return store_; }
   void onEndFrame() override;
+  void onSceneCleared() override;
+
+  static constexpr const char* kCannotSaveNotice = "Progress cannot be saved on this device right now";
 
  private:
+  Engine& engine_;
   PrefStore store_;
 };
 

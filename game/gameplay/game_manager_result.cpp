@@ -81,6 +81,8 @@ void GameManager::CalculateEarning() {
 
   const int n = LevelNo + 1;
   st.setFloat(keys::TimeInMission(n), EndTime_GameOver);
+  // The result is paid: to the file for good, whatever happens next.
+  st.requestCheckpoint();
   const LevelsInfo* info = currentLevel();
   const int coins = info ? info->CollectedCoins : 0;
   counterCoin = static_cast<float>(coins * kCoinValue);

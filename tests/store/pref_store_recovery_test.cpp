@@ -70,6 +70,9 @@ TEST(PrefStoreRecovery, UnreadableFilesAreMovedAsideAndTheGameStartsFresh) {
     StoreTestDir dir;
     std::string path = dir.path();
     c.make(path);
+    // The damaged files made from a real store come with its backup; this
+    // case is about starting fresh.
+    fs::remove(PrefStore::backupPath(path));
     std::string original = StoreTestDir::read(path);
 
     LogCapture log;
@@ -79,6 +82,7 @@ TEST(PrefStoreRecovery, UnreadableFilesAreMovedAsideAndTheGameStartsFresh) {
     EXPECT_TRUE(result.created);
     EXPECT_TRUE(log.contains("is not a readable store")) << (log.lines().empty() ? "" : log.lines()[0].text);
     EXPECT_TRUE(log.contains(result.movedAsideTo));
+    EXPECT_TRUE(log.contains("starting fresh (no backup)"));
     EXPECT_EQ(store.size(), 0u);
 
     // Never deleted: the bytes are all there under the new name.
