@@ -51,6 +51,12 @@ void Collider::setTrigger(bool trigger) {
   shapeChanged();
 }
 
+void Collider::setQueryOnly(bool queryOnly) {
+  if (queryOnly == queryOnly_) return;
+  queryOnly_ = queryOnly;
+  shapeChanged();
+}
+
 void Collider::setFriction(float f) {
   if (!std::isfinite(f) || f < 0.0f) return badValue(*this, "friction");
   friction_ = f;

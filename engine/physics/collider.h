@@ -31,6 +31,11 @@ class Collider : public Component {
   void setCenter(const glm::vec3& c);
   bool isTrigger() const { return isTrigger_; }
   void setTrigger(bool trigger);
+  // Static geometry that bodies pass through but queries (rays, sweeps,
+  // overlaps) still meet: scenery the camera keeps clear of and cars fly
+  // through, such as a banner over a jump.
+  bool queryOnly() const { return queryOnly_; }
+  void setQueryOnly(bool queryOnly);
   float friction() const { return friction_; }
   void setFriction(float f);
   float restitution() const { return restitution_; }
@@ -62,6 +67,7 @@ class Collider : public Component {
   uint64_t id_;
   glm::vec3 center_{0.0f};
   bool isTrigger_ = false;
+  bool queryOnly_ = false;
   float friction_ = 0.6f;
   float restitution_ = 0.0f;
   std::unique_ptr<State> state_;

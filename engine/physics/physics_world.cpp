@@ -279,6 +279,28 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   int childIndex = -1;
 };
 
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& from, const btVector3& to, QueryTriggers q, QueryBodies b, const RigidBody* ignore)
+      : ClosestConvexResultCallback(from, to), triggers(q), bodies(b), ignore(ignore) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    Owner* owner = ownerOf(o);
+    if (!owner) return false;
+    if (ignore && owner->body == ignore) return false;
+    if (bodies == QueryBodies::StaticOnly && owner->body) return false;
+    if (triggers == QueryTriggers::Ignore && owner->collider && owner->collider->isTrigger()) return false;
+    return true;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+  QueryTriggers triggers;
+  QueryBodies bodies;
+  const RigidBody* ignore;
+  int childIndex = -1;
+};
+
 struct SphereCallback : btCollisionWorld::ContactResultCallback {
   SphereCallback(const btCollisionObject* probe, QueryTriggers q) : probe(probe), triggers(q) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -289,8 +311,10 @@ struct SphereCallback : btCollisionWorld::ContactResultCallback {
     if (triggers == QueryTriggers::Ignore && owner->collider && owner->collider->isTrigger()) return false;
     return true;
   }
-  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int index0,
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                            const btCollisionObjectWrapper* w1, int, int index1) override {
+    // Bullet also reports near misses within its contact threshold.
+    if (cp.getDistance() > 0.0f) return 0;
     bool firstIsProbe = w0->getCollisionObject() == probe;
     const btCollisionObject* o = firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject();
     int index = firstIsProbe ? index1 : index0;
@@ -334,6 +358,36 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const glm::vec3& from, const glm
   hit.object = hit.collider ? &hit.collider->object() : (hit.rigidBody ? &hit.rigidBody->object() : nullptr);
   hit.point = toGlm(cb.m_hitPointWorld);
   btVector3 n = cb.m_hitNormalWorld;
+  hit.normal = n.length2() > 0 ? toGlm(n.normalized()) : glm::vec3(0, 1, 0);
+  hit.distance = cb.m_closestHitFraction * maxDistance;
+  return hit;
+}
+
+std::optional<RaycastHit> PhysicsWorld::sphereCast(const glm::vec3& from, const glm::vec3& dir, float radius,
+                                                   float maxDistance, QueryTriggers triggers, QueryBodies bodies,
+                                                   const RigidBody* ignore) {
+  const float len = glm::length(dir);
+  if (!std::isfinite(len) || len < 1e-9f || !std::isfinite(maxDistance) || maxDistance <= 0.0f ||
+      !std::isfinite(radius) || radius <= 0.0f || !std::isfinite(from.x) || !std::isfinite(from.y) ||
+      !std::isfinite(from.z)) {
+    return std::nullopt;
+  }
+  impl_->flush();
+  const glm::vec3 d = dir / len;
+  btSphereShape sphere(radius);
+  const btVector3 a = toBt(from), b = toBt(from + d * maxDistance);
+  SweepCallback cb(a, b, triggers, bodies, ignore);
+  impl_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), a),
+                               btTransform(btQuaternion::getIdentity(), b), cb);
+  if (!cb.hasHit()) return std::nullopt;
+  RaycastHit hit;
+  hit.collider = colliderOf(cb.m_hitCollisionObject, cb.childIndex);
+  Owner* owner = ownerOf(cb.m_hitCollisionObject);
+  hit.rigidBody = owner ? owner->body : nullptr;
+  if (owner && owner->collider && owner->collider->isTrigger()) hit.rigidBody = owner->collider->attachedRigidBody();
+  hit.object = hit.collider ? &hit.collider->object() : (hit.rigidBody ? &hit.rigidBody->object() : nullptr);
+  hit.point = toGlm(cb.m_hitPointWorld);
+  const btVector3 n = cb.m_hitNormalWorld;
   hit.normal = n.length2() > 0 ? toGlm(n.normalized()) : glm::vec3(0, 1, 0);
   hit.distance = cb.m_closestHitFraction * maxDistance;
   return hit;
@@ -553,6 +607,10 @@ void PhysicsWorld::Impl::flush() {
     if (c->isTrigger()) {
       group = owner ? kGroupBodyTrigger : kGroupStaticTrigger;
       mask = owner ? kMaskBodyTrigger : kMaskStaticTrigger;
+    } else if (c->queryOnly() && !owner) {
+      // In no pair at all: queries test every object, the broadphase nothing.
+      group = kGroupStaticTrigger;
+      mask = 0;
     }
     while (o.getNumObjectsWithoutCollision() > 0) o.setIgnoreCollisionCheck(o.getObjectWithoutCollision(0), false);
     if (owner) {

@@ -17,6 +17,8 @@ class RigidBody;
 
 // Whether a query sees trigger volumes.
 enum class QueryTriggers { Ignore, Collide };
+// Whether a query sees moving bodies or only the static world.
+enum class QueryBodies { All, StaticOnly };
 
 struct RaycastHit {
   Object* object = nullptr;        // the collider's object
@@ -91,6 +93,12 @@ class PhysicsWorld : public EngineSystem, public RefTarget {
   std::optional<RaycastHit> raycast(const glm::vec3& from, const glm::vec3& dir, float maxDistance,
                                     QueryTriggers triggers = QueryTriggers::Ignore,
                                     const RigidBody* ignore = nullptr);
+  // First hit of a sphere of `radius` swept from `from` along dir (normalised
+  // here) within maxDistance; `distance` is how far its centre got before
+  // touching. A sphere that already touches something at `from` hits at 0.
+  std::optional<RaycastHit> sphereCast(const glm::vec3& from, const glm::vec3& dir, float radius, float maxDistance,
+                                       QueryTriggers triggers = QueryTriggers::Ignore,
+                                       QueryBodies bodies = QueryBodies::All, const RigidBody* ignore = nullptr);
   // Every collider overlapping the sphere, each once, in creation order.
   std::vector<Collider*> overlapSphere(const glm::vec3& center, float radius,
                                        QueryTriggers triggers = QueryTriggers::Ignore);

@@ -1,9 +1,12 @@
 #include "engine/vehicle/follow_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/time/clock.h"
 
 namespace sl {
@@ -22,11 +25,51 @@ float easeFraction(float damping, float dt) {
   return 1.0f - std::exp(-damping * dt);
 }
 
+const RigidBody* bodyOf(Object* o) {
+  for (; o; o = o->parent()) {
+    if (auto* b = o->get<RigidBody>()) return b;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+float FollowCamera::clearDistance(const glm::vec3& from, const glm::vec3& to, float wanted, float dt) {
+  PhysicsWorld* world = PhysicsWorld::of(engine());
+  float free = wanted;
+  if (world && wanted > 1e-4f) {
+    // Only the static world: the car itself, debris and ghosts do not push.
+    const glm::vec3 dir = (to - from) / wanted;
+    const RigidBody* own = bodyOf(target_.get());
+    auto hit = world->sphereCast(from, dir, clearance, wanted, QueryTriggers::Ignore, QueryBodies::StaticOnly, own);
+    // Something the target itself is passing through (a banner over a jump)
+    // is not between it and the camera: look again from beyond it.
+    constexpr float kSkip = 1.5f;
+    if (hit && hit->distance < 0.5f && wanted > kSkip) {
+      hit = world->sphereCast(from + dir * kSkip, dir, clearance, wanted - kSkip, QueryTriggers::Ignore,
+                              QueryBodies::StaticOnly, own);
+      if (hit) hit->distance += kSkip;
+    }
+    if (hit) free = std::max(0.0f, hit->distance - 0.05f);
+  }
+  if (clear_ < 0.0f || free <= clear_) {
+    clear_ = free;
+  } else {
+    clear_ += (free - clear_) * easeFraction(recoverRate, dt);
+  }
+  return clear_;
+}
+
+// Nearer than this the camera would sit in the car itself.
+constexpr float kClosest = 2.5f;
 
 void FollowCamera::lateUpdate() {
   Object* t = target_.get();
-  if (!t) return;
+  if (!t) {
+    placedOnce_ = false;
+    clear_ = -1.0f;
+    return;
+  }
   Object& self = object();
   const float dt = clock().deltaTime();
 
@@ -42,15 +85,25 @@ void FollowCamera::lateUpdate() {
   float heading = current + delta * easeFraction(rotationDamping, dt);
 
   float wantedHeight = targetPos.y + height;
-  float currentHeight = self.position().y;
-  float h = currentHeight + (wantedHeight - currentHeight) * easeFraction(heightDamping, dt);
+  if (!placedOnce_ || glm::any(glm::notEqual(self.position(), placed_))) easedHeight_ = self.position().y;
+  float h = easedHeight_ + (wantedHeight - easedHeight_) * easeFraction(heightDamping, dt);
+  easedHeight_ = h;
 
   float rad = glm::radians(heading);
   glm::vec3 back(std::sin(rad), 0.0f, std::cos(rad));
   glm::vec3 pos = targetPos - back * distance;
   pos.y = h;
+  if (clearance > 0.0f) {
+    const float full = glm::length(pos - targetPos);
+    if (full > 1e-4f) {
+      const float allowed = clearDistance(targetPos, pos, full, dt);
+      if (allowed < full) pos = targetPos + (pos - targetPos) * (std::max(allowed, kClosest) / full);
+    }
+  }
   self.setPosition(pos);
   self.lookAt(targetPos);
+  placed_ = self.position();
+  placedOnce_ = true;
 }
 
 }  // namespace sl

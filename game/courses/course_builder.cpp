@@ -160,16 +160,42 @@ sl::MeshPtr strip(float width, float depth) {
   return sl::meshes::plane({width, depth}, {width / 2.0f, depth / 2.0f});
 }
 
+// Gantries stand high and wide: the chase camera rides about six metres
+// over the road and passes under the banner, and the posts stand clear of
+// the kerbs.
+constexpr float kGateHeight = 8.5f;
+constexpr float kGatePostOut = 1.6f;  // post centre beyond the road edge
+constexpr float kGateOverJump = 15.0f;  // a car landing long still passes under
+
+// Gantries just past a gap stand higher: a long jump lands beyond them.
+float gateHeight(const CoursePath& path, float at) {
+  for (float d = at - 45.0f; d <= at + 2.0f; d += 1.0f) {
+    if (d >= 0.0f && !path.at(d).road) return kGateOverJump;
+  }
+  return kGateHeight;
+}
+
+sl::BoxCollider& solidBox(Object& o, const glm::vec3& size, const glm::vec3& center = glm::vec3(0.0f)) {
+  auto& c = o.add<sl::BoxCollider>();
+  c.setSize(size);
+  c.setCenter(center);
+  return c;
+}
+
 void gate(sl::Engine& e, Object& parent, float halfWidth, float height, sl::MaterialPtr banner, const CourseArt& art) {
   for (float side : {-1.0f, 1.0f}) {
     Object& post = child(e, parent, side < 0 ? "PostLeft" : "PostRight");
-    post.setLocalPosition({side * (halfWidth + 0.4f), height * 0.5f, 0});
+    post.setLocalPosition({side * (halfWidth + kGatePostOut), height * 0.5f, 0});
     post.setLocalScale({1.4f, height, 1.4f});
     addRenderer(post, art.postMesh, art.gate);
+    solidBox(post, {0.36f, 1.0f, 0.36f});
   }
   Object& top = child(e, parent, "Banner");
   top.setLocalPosition({0, height, 0});
-  addRenderer(top, sl::meshes::box({2.0f * halfWidth + 1.2f, 1.0f, 0.3f}), banner);
+  const glm::vec3 size(2.0f * (halfWidth + kGatePostOut) + 0.6f, 1.2f, 0.3f);
+  addRenderer(top, sl::meshes::box(size), banner);
+  // Cars in a jump may fly through; the camera never does.
+  solidBox(top, size).setQueryOnly(true);
 }
 
 // A shared mesh lifted (and scaled) so it can sit on its pickup's own object.
@@ -188,15 +214,23 @@ sl::MeshPtr padMesh(const CourseArt& art) {
   return b.build();
 }
 
-// Two posts and a banner across the road, in one mesh.
-sl::MeshPtr gateMesh(float halfWidth, float height, const glm::vec4& banner) {
+// Two posts and a banner across the road, in one mesh, with solid parts
+// on `o` itself so the camera and the car meet them.
+sl::MeshPtr gateMesh(Object& o, float halfWidth, float height, const glm::vec4& banner) {
   sl::MeshBuilder b;
+  sl::Engine& e = o.engine();
   for (float side : {-1.0f, 1.0f}) {
-    b.append(*sl::meshes::cylinder(0.25f, height, 10, {0.95f, 0.95f, 0.98f, 1}),
-             glm::translate(glm::mat4(1.0f), {side * (halfWidth + 0.4f), height * 0.5f, 0}));
+    const glm::vec3 at(side * (halfWidth + kGatePostOut), height * 0.5f, 0);
+    b.append(*sl::meshes::cylinder(0.25f, height, 10, {0.95f, 0.95f, 0.98f, 1}), glm::translate(glm::mat4(1.0f), at));
+    Object& post = child(e, o, side < 0 ? "PostLeft" : "PostRight");
+    post.setLocalPosition(at);
+    solidBox(post, {0.5f, height, 0.5f});
   }
-  b.append(*sl::meshes::box({2.0f * halfWidth + 1.2f, 1.0f, 0.3f}, banner),
-           glm::translate(glm::mat4(1.0f), {0, height, 0}));
+  const glm::vec3 size(2.0f * (halfWidth + kGatePostOut) + 0.6f, 1.0f, 0.3f);
+  b.append(*sl::meshes::box(size, banner), glm::translate(glm::mat4(1.0f), {0, height, 0}));
+  Object& top = child(e, o, "Banner");
+  top.setLocalPosition({0, height, 0});
+  solidBox(top, size).setQueryOnly(true);
   return b.build();
 }
 
@@ -267,7 +301,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
     paint.setLocalPosition({0, 0.02f, 0});
     addRenderer(paint, strip(2.0f * hw, 2.0f), art.checker, false);
     auto banner = sl::Material::make({0.2f, 0.5f, 1.0f, 1}, "stripes");
-    gate(e, line, hw, 5.0f, banner, art);
+    gate(e, line, hw, kGateHeight, banner, art);
   }
   {
     Object& endPoint = child(e, root, "EndPoint");
@@ -279,7 +313,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
     Object& paint = child(e, finish, "Paint");
     paint.setLocalPosition({0, 0.02f, 0});
     addRenderer(paint, strip(2.0f * hw, 3.0f), art.checker, false);
-    gate(e, finish, hw, 6.0f, art.checker, art);
+    gate(e, finish, hw, kGateHeight, art.checker, art);
   }
 
   // Pickups and markers.
@@ -330,7 +364,7 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
         place(c, path, it.at, 0.0f);
         const float hw = path.at(it.at).halfWidth;
         addTrigger(c, {2.0f * hw + 2.0f, 5.0f, 2.0f}, {0, 2.5f, 0});
-        addRenderer(c, gateMesh(hw, 5.0f, {1.0f, 0.75f, 0.1f, 1}), art.gate);
+        addRenderer(c, gateMesh(c, hw, gateHeight(path, it.at), {1.0f, 0.75f, 0.1f, 1}), art.gate);
         break;
       }
       case K::Respawn: {
@@ -459,12 +493,14 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
     clock.setLocalPosition(path.surface(at, -(p.halfWidth + 3.0f)) - glm::vec3(0, 0.2f, 0));
     clock.setLocalRotation(path.heading(at) * glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
     addRenderer(clock, art.clockMesh, art.clock);
+    solidBox(clock, {2.0f, 7.5f, 2.0f}, {0, 3.75f, 0});
     // The tower stands beside the road on a column down to the ground.
     Object& base = child(e, clock, "Column");
     const float length = clock.localPosition().y - groundY;
     base.setLocalPosition({0, -length * 0.5f, 0});
     base.setLocalScale({1.2f, length, 1.2f});
     addRenderer(base, art.pillarMesh, art.pillar);
+    solidBox(base, {1.8f, 1.0f, 1.8f});
     out.clock = &clock;
   }
   return out;

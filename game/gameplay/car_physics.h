@@ -75,6 +75,22 @@ class CarPhysics : public sl::Component {
 
   // Steps of the physics step, each in its own file.
   void startFlightStep(float dt);
+  // Where a flight camera on `path` may stand: pulled in towards the car in
+  // front of solid scenery, so no flight frame shows the inside of
+  // anything. The walk itself goes on along the path.
+  // `shortfall` (metres short of the path, eased back to 0) is the
+  // camera's own state.
+  glm::vec3 clearOfScenery(const glm::vec3& path, float& shortfall, float dt);
+  struct FlightCam {
+    glm::vec3 path{0.0f};   // where the walk has got to
+    glm::vec3 shown{0.0f};  // where the camera was put
+    bool placed = false;
+    float shortfall = 0.0f;
+  };
+  // The walk's position: the path, unless someone else moved the camera.
+  static glm::vec3& pathOf(FlightCam& f, const sl::Object& cam);
+  void show(FlightCam& f, sl::Object& cam, float dt);
+  FlightCam startFlight_, endFlight_;
   void endFlightStep(float dt);
   void nosRefillStep(float dt);
   void nitroStep(float dt);

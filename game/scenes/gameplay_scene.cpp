@@ -69,7 +69,8 @@ void buildWorld(sl::Engine& e, GameManager& gm) {
   Object& mainCam = e.create("MainCam");
   mainCam.setTag("MainCamera");
   mainCam.add<sl::Camera>();
-  mainCam.add<sl::FollowCamera>();
+  // Wider than the near plane's corners, so nothing it passes is cut open.
+  mainCam.add<sl::FollowCamera>().clearance = 0.45f;
   e.create("CameraFx", &mainCam);
   Object& speedFx = e.create("SpeedEffect", &mainCam);
   speedFx.setLocalPosition({0, 0, 3});

@@ -6,6 +6,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
 #include "engine/vehicle/follow_camera.h"
 
@@ -176,6 +179,45 @@ TEST(FollowCamera, WithoutTargetOrAfterItIsGoneStaysPut) {
   e.frame(kDt);
   EXPECT_EQ(follow.target(), nullptr);
   expectNear(cam.position(), there, 1e-3f);
+}
+
+TEST(FollowCamera, AClearLineStandsItInFrontOfWallsAndEasesBackOut) {
+  sl::Engine e;
+  sl::PhysicsWorld& world = sl::PhysicsWorld::install(e);
+  sl::Object& car = e.create("car");
+  car.setPosition({0, 1, 0});
+  car.add<sl::BoxCollider>().setSize({2, 1, 4});
+  car.add<sl::RigidBody>().setKinematic(true);
+  // A wall 6 m behind the car, between it and the wanted spot at z = -10.
+  sl::Object& wall = e.create("wall");
+  wall.setPosition({0, 3, -6});
+  wall.add<sl::BoxCollider>().setSize({20, 10, 1});
+  sl::Object& cam = e.create("cam");
+  cam.setPosition({0, 6, -10});
+  auto& follow = cam.add<sl::FollowCamera>();
+  follow.clearance = 0.4f;
+  follow.setTarget(&car);
+  for (int i = 0; i < 60; ++i) {
+    e.frame(kDt);
+    ASSERT_TRUE(world.overlapSphere(cam.position(), 0.35f).empty()) << "frame " << i << " inside the wall";
+    EXPECT_GT(cam.position().z, -5.5f) << "frame " << i;
+  }
+  EXPECT_NEAR(cam.position().z, -5.1f, 0.15f);  // the sphere touching the wall
+  EXPECT_NEAR(glm::dot(cam.forward(), glm::normalize(car.position() - cam.position())), 1.0f, 1e-4f);
+  // The wall goes: the camera eases back, no jump in one frame.
+  wall.setActive(false);
+  float z = cam.position().z;
+  for (int i = 0; i < 240; ++i) {
+    e.frame(kDt);
+    EXPECT_LT(z - cam.position().z, 0.5f) << "jumped back at frame " << i;
+    z = cam.position().z;
+  }
+  expectNear(cam.position(), {0, 6, -10}, 0.05f);
+  // Without clearance the same wall is ignored, as before.
+  wall.setActive(true);
+  follow.clearance = 0.0f;
+  e.frame(kDt);
+  expectNear(cam.position(), {0, 6, -10}, 0.05f);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_P(CourseContent, AutopilotFinishesInTime) {
               i + 1, r.elapsed, info->LevelTime, left, r.coins, info->NoOfCoins, r.resets, r.stopped ? "yes" : "no",
               r.stopDistance);
   RecordProperty("seconds_left", std::to_string(left));
-  EXPECT_EQ(r.gameOver, 0) << "entered a fail zone";
+  EXPECT_EQ(r.gameOver, 0) << "entered a fail zone at " << r.progress << " m";
   ASSERT_TRUE(r.finished) << "did not reach the finish";
   EXPECT_LE(r.elapsed, info->LevelTime);
   EXPECT_GE(2 * r.coins, info->NoOfCoins);

@@ -46,8 +46,11 @@ sl::Object& standIn(sl::Engine& e, const sl::Object& start) {
 
 }  // namespace
 
-sl::Object& spawnVehicle(sl::Engine& e, const sl::Object& start) {
-  static const std::string name = firstVehicleName();
+sl::Object& spawnVehicle(sl::Engine& e, const sl::Object& start) { return spawnVehicle(e, start, {}); }
+
+sl::Object& spawnVehicle(sl::Engine& e, const sl::Object& start, const std::string& wanted) {
+  static const std::string first = firstVehicleName();
+  const std::string& name = wanted.empty() ? first : wanted;
   if (!e.hasPrefab(name)) game::registerVehiclePrefabs(e);
   if (!name.empty() && e.hasPrefab(name)) {
     if (sl::Object* car = e.spawn(name, start.position(), start.rotation())) return *car;
@@ -55,7 +58,7 @@ sl::Object& spawnVehicle(sl::Engine& e, const sl::Object& start) {
   return standIn(e, start);
 }
 
-RunResult driveCourse(int i, float timeout) {
+RunResult driveCourse(int i, float timeout, const std::string& vehicle) {
   RunResult r;
   auto e = physicsEngine();
   const game::CourseCatalogue& cat = game::CourseCatalogue::shared();
@@ -64,7 +67,7 @@ RunResult driveCourse(int i, float timeout) {
   game::BuiltCourse built = cat.build(*e, nullptr, i);
   if (!built.root) return r;
   built.root->setActive(true);
-  sl::Object& car = spawnVehicle(*e, *built.startPoint);
+  sl::Object& car = spawnVehicle(*e, *built.startPoint, vehicle);
   auto& log = car.add<TriggerLog>();
   game::Autopilot& pilot = game::Autopilot::drive(*e, car, i);
   auto* ctl = car.get<sl::VehicleController>();
@@ -89,6 +92,7 @@ RunResult driveCourse(int i, float timeout) {
   r.gameOver = log.gameOver;
   r.resets = pilot.resets();
   r.stopDistance = pilot.progress() - cat.course(i)->path->finishDistance();
+  r.progress = pilot.progress();
   if (!r.finished) r.elapsed = t;
   return r;
 }

@@ -33,6 +33,8 @@ inline std::unique_ptr<sl::Engine> physicsEngine() {
 // The first vehicle of the garage when its template is registered, else a
 // stand-in car of the same make-up (body, chassis box, four wheels).
 sl::Object& spawnVehicle(sl::Engine& e, const sl::Object& startPoint);
+// The named vehicle template, or the first vehicle when the name is empty.
+sl::Object& spawnVehicle(sl::Engine& e, const sl::Object& startPoint, const std::string& name);
 
 struct RunResult {
   bool finished = false;
@@ -42,9 +44,11 @@ struct RunResult {
   int gameOver = 0;
   int resets = 0;
   float stopDistance = 0.0f;  // path metres from the finish to where it came to rest
+  float progress = 0.0f;      // path metres reached (where it failed, on a fail)
 };
 
-// Builds course i alone, drives it with the autopilot and reports.
-RunResult driveCourse(int i, float timeout);
+// Builds course i alone, drives it with the autopilot in the named vehicle
+// (empty: the first) and reports.
+RunResult driveCourse(int i, float timeout, const std::string& vehicle = {});
 
 }  // namespace coursetest

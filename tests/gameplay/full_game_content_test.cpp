@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
 #include "engine/store/store_system.h"
 #include "game/courses/autopilot.h"
 #include "game/gameplay/game_manager.h"
@@ -17,7 +20,9 @@ namespace keys = game::keys;
 // The autopilot plays each level in the real GamePlay scene, with boost
 // pads, pickups, checkpoints and fail zones at work: it must reach the
 // finish with the three-star margin on the clock, never fail, and the
-// completion panel must follow.
+// completion panel must follow. All the way, from the start flight to the
+// view behind the completion panel, no camera that draws may stand inside
+// solid geometry (its near plane would cut it open).
 class FullGameContent : public GameHarness, public ::testing::WithParamInterface<int> {
  protected:
   // Steps until `done` holds or the fail panel shows; false if neither
@@ -28,9 +33,34 @@ class FullGameContent : public GameHarness, public ::testing::WithParamInterface
     for (int i = 0; i < limit; ++i) {
       if (done() || failed(gm)) return true;
       frames(1);
+      checkCameras();
     }
     return done() || failed(gm);
   }
+  // Near-plane corners lie about 0.35 m from the eye at the driving view.
+  void checkCameras() {
+    ++frame_;
+    sl::PhysicsWorld* world = sl::PhysicsWorld::of(engine());
+    if (!world || insideReports_ >= 5) return;
+    for (sl::Camera* cam : sl::Camera::enabledCameras()) {
+      const glm::vec3 p = cam->object().position();
+      for (sl::Collider* c : world->overlapSphere(p, 0.35f)) {
+        ADD_FAILURE() << "frame " << frame_ << ": camera " << cam->object().name() << " at (" << p.x << ", " << p.y
+                      << ", " << p.z << ") is inside " << c->object().name() << " (parent "
+                      << (c->object().parent() ? c->object().parent()->name() : std::string("-")) << ") at ("
+                      << c->object().position().x << ", " << c->object().position().y << ", "
+                      << c->object().position().z << "); the car at (" << car().x << ", " << car().y << ", "
+                      << car().z << ")";
+        if (++insideReports_ >= 5) return;
+      }
+    }
+  }
+  static glm::vec3 car() {
+    GameManager* gm = GameManager::instance.get();
+    return gm && gm->ActiveVehicle ? gm->ActiveVehicle->position() : glm::vec3(0.0f);
+  }
+  int frame_ = 0;
+  int insideReports_ = 0;
   static bool shown(const sl::Ref<sl::Object>& o) { return o && o->activeInHierarchy(); }
   static bool failed(GameManager& gm) { return shown(gm.LevelFailed); }
 };

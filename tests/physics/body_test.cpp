@@ -360,6 +360,36 @@ TEST(PhysicsQueries, RaycastAndOverlapSphere) {
   EXPECT_EQ(names(s.physics.overlapSphere({0, 1, 0}, 3.2f)), (V{"floor", "ball"}));
 }
 
+TEST(PhysicsQueries, SphereCastStopsWhereTheSphereTouches) {
+  Scene s;
+  s.box("wall", {0, 1, 5}, {4, 2, 1});  // near face at z = 4.5
+  sl::Object& gate = s.box("gate", {0, 1, 2}, {4, 2, 0.2f});
+  gate.get<sl::BoxCollider>()->setTrigger(true);
+  sl::RigidBody& ball = s.ball("ball", {0, 1, 3});
+
+  // A ray slips past the ball's edge; a sphere of 0.5 does not.
+  auto hit = s.physics.sphereCast({0.6f, 1, 0}, {0, 0, 2}, 0.5f, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "ball");
+  auto statics = s.physics.sphereCast({0.6f, 1, 0}, {0, 0, 1}, 0.5f, 20, sl::QueryTriggers::Ignore,
+                                      sl::QueryBodies::StaticOnly);
+  ASSERT_TRUE(statics);
+  EXPECT_EQ(statics->object->name(), "wall");
+  EXPECT_NEAR(statics->distance, 4.0f, 0.02f);
+  EXPECT_EQ(statics->rigidBody, nullptr);
+  auto skipping = s.physics.sphereCast({0.6f, 1, 0}, {0, 0, 1}, 0.5f, 20, sl::QueryTriggers::Ignore,
+                                       sl::QueryBodies::All, &ball);
+  ASSERT_TRUE(skipping);
+  EXPECT_EQ(skipping->object->name(), "wall");
+  auto withTriggers = s.physics.sphereCast({0.6f, 1, 0}, {0, 0, 1}, 0.5f, 20, sl::QueryTriggers::Collide);
+  ASSERT_TRUE(withTriggers);
+  EXPECT_EQ(withTriggers->object->name(), "gate");
+  EXPECT_FALSE(s.physics.sphereCast({0.6f, 1, 0}, {0, 0, 1}, 0.5f, 3.0f, sl::QueryTriggers::Ignore,
+                                    sl::QueryBodies::StaticOnly));
+  EXPECT_FALSE(s.physics.sphereCast({0, 1, 0}, {0, 0, 1}, 0.0f, 20));
+  EXPECT_FALSE(s.physics.sphereCast({0, 1, 0}, {0, 0, 0}, 0.5f, 20));
+}
+
 TEST(PhysicsBadInput, LoggedAndRecovered) {
   Scene s;
   sl::LogCapture log;
