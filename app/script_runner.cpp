@@ -11,7 +11,9 @@
 #include "engine/render/quality.h"
 #include "engine/store/store_system.h"
 #include "engine/ui/button.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/label.h"
+#include "engine/ui/ui_system.h"
 #include "game/courses/autopilot.h"
 
 namespace app {
@@ -33,21 +35,13 @@ std::string need(const ScriptRunner::Args& a, size_t n, const char* usage) {
   return a.size() == n ? std::string() : std::string("usage: ") + usage;
 }
 
-// The button a name means, or why there is none to press.
-sl::Button* pressable(ScriptRunner& s, const std::string& name, std::string& why) {
+// The widget a name means, if a finger could press it now, or why not.
+sl::Object* pressable(ScriptRunner& s, const std::string& name, std::string& why) {
   sl::Object* o = s.resolve(name, why);
   if (!o) return nullptr;
-  auto* b = o->get<sl::Button>();
-  if (!b) {
-    why = "\"" + name + "\" is not a button";
-  } else if (!o->activeInHierarchy()) {
-    why = "\"" + name + "\" is hidden";
-  } else if (!b->acceptsInput()) {
-    why = "\"" + name + "\" is not interactable";
-  } else {
-    return b;
-  }
-  return nullptr;
+  const sl::UiSystem* ui = sl::UiSystem::find(s.host().engine());
+  why = ui ? ui->whyNotPressable(*o) : "no UI to press in";
+  return why.empty() ? o : nullptr;
 }
 
 std::string prefJson(const sl::PrefStore& st, const std::string& key) {
@@ -251,9 +245,27 @@ void BuiltinCommands::install(ScriptRunner& r) {
     if (auto e = need(a, 2, "press NAME"); !e.empty()) return e;
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     std::string why;
-    sl::Button* b = pressable(s, a[1], why);
-    if (!b) return why;
-    b->activate();
+    sl::Object* o = pressable(s, a[1], why);
+    if (!o) return why;
+    // A tap elsewhere ends the edit of a focused field first, as a finger's would.
+    sl::UiSystem& ui = sl::UiSystem::install(s.host().engine());
+    if (ui.focused() && &ui.focused()->object() != o) {
+      ui.focus(nullptr);
+      if (!(o = pressable(s, a[1], why))) return why;
+    }
+    if (auto* b = o->get<sl::Button>()) {
+      b->activate();
+    } else if (auto* field = o->get<sl::InputField>()) {
+      ui.focus(field);  // a tap on a field starts the edit
+    }
+    return {};
+  });
+  r.addCommand("type", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
+    if (auto e = need(a, 2, "type TEXT"); !e.empty()) return e;
+    if (!s.host().ensureStarted()) return "the start scene could not be built";
+    sl::UiSystem& ui = sl::UiSystem::install(s.host().engine());
+    if (!ui.focused()) return "no text field has the focus to type into";
+    ui.typeText(a[1]);
     return {};
   });
   r.addCommand("release", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
@@ -272,8 +284,10 @@ void BuiltinCommands::install(ScriptRunner& r) {
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     s.advanced();
     std::string why;
-    sl::Button* b = pressable(s, a[1], why);
-    if (!b) return why;
+    sl::Object* o = pressable(s, a[1], why);
+    if (!o) return why;
+    sl::Button* b = o->get<sl::Button>();
+    if (!b) return "\"" + a[1] + "\" is not a button";
     sl::Ref<sl::Button> ref(b);
     b->press();
     s.host().stepSeconds(secs);

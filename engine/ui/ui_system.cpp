@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
@@ -61,6 +62,31 @@ Selectable* UiSystem::handlerAt(glm::vec2 p) const {
     }
   }
   return nullptr;
+}
+
+std::string UiSystem::whyUnreachable(const Object& widget) const {
+  const auto* rt = widget.get<RectTransform>();
+  if (!rt) return "\"" + widget.name() + "\" has no place on the canvas";
+  const glm::vec2 c = rt->canvasRect().center();
+  if (!UiRect{{0.0f, 0.0f}, Canvas::kReferenceSize}.contains(c)) {
+    return "\"" + widget.name() + "\" is off screen (centre " + std::to_string(static_cast<int>(c.x)) + "," +
+           std::to_string(static_cast<int>(c.y)) + ")";
+  }
+  Object* hit = hitTest(c);
+  for (Object* o = hit; o; o = o->parent()) {
+    if (o == &widget) return {};
+  }
+  if (!hit) return "\"" + widget.name() + "\" takes no touch at its centre";
+  return "\"" + widget.name() + "\" is covered by \"" + hit->path() + "\"";
+}
+
+std::string UiSystem::whyNotPressable(const Object& object) const {
+  const Selectable* s = object.get<Button>();
+  if (!s) s = object.get<InputField>();
+  if (!s) return "\"" + object.name() + "\" is not a button or a text field";
+  if (!object.activeInHierarchy()) return "\"" + object.name() + "\" is hidden";
+  if (!s->acceptsInput()) return "\"" + object.name() + "\" is not interactable";
+  return whyUnreachable(object);
 }
 
 UiSystem::Pointer* UiSystem::pointer(int id) {

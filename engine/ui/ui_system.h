@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,15 @@ class UiSystem : public EngineSystem {
   Object* hitTest(glm::vec2 p) const;
   // The widget that would take a touch at p (it may be non-interactable).
   Selectable* handlerAt(glm::vec2 p) const;
+  // Why a finger at the widget's centre would not land on it: empty when the
+  // hit test there resolves to the widget or one of its children; otherwise
+  // it names the cover (or says the centre is off screen or takes no touch).
+  // Scripts and tests press through this, so they reach only what a player
+  // could reach at that moment.
+  std::string whyUnreachable(const Object& widget) const;
+  // Why a finger could not press the object now: neither a button nor a
+  // text field, hidden, not interactable or unreachable. Empty when it could.
+  std::string whyNotPressable(const Object& object) const;
 
   // Text entry for the focused input field. Typed text arrives here (from
   // the window's text events or a script); Backspace and Return come as keys

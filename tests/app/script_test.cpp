@@ -157,6 +157,28 @@ TEST_F(ScriptUi, PressHoldAndLabelsActOnWidgetsByName) {
   EXPECT_NE(r.error().find("only hidden ones"), std::string::npos) << r.error();
 }
 
+// On a first start the profile dialog is over the first-time bonus: a
+// finger's tap on its claim does nothing, and so must a scripted press.
+TEST_F(ScriptUi, APressBehindADialogFailsNamingTheCoverAndChangesNothing) {
+  app::GameHost& h = bootWithoutScene("Garage");
+  std::ostringstream out;
+  app::ScriptRunner r(h, out);
+  ASSERT_TRUE(r.runText("frames 2\nwait 1\nexpect active loginDialogue true\nexpect active Claim true\n", "t"))
+      << r.error();
+  EXPECT_FALSE(r.runText("press Claim\n", "t"));
+  EXPECT_NE(r.error().find("\"Claim\" is covered by \"Canvas/loginDialogue"), std::string::npos) << r.error();
+  EXPECT_FALSE(r.runText("hold Claim 0.1\n", "t"));
+  EXPECT_NE(r.error().find("covered by"), std::string::npos) << r.error();
+  EXPECT_EQ(sl::prefs().getInt("Earning"), 0);
+  EXPECT_EQ(sl::prefs().getInt("FirstAttempt"), 0);
+
+  // Once the player has made a profile and read the notice, the bonus is in
+  // reach.
+  ASSERT_TRUE(r.runText("press inputField\ntype Ana\npress storeName\nexpect active loginDialogue false\n"
+                        "expect pref playerName Ana\npress AcceptFunc\npress Claim\nexpect pref Earning 2000\n", "t"))
+      << r.error();
+}
+
 }  // namespace
 
 namespace {

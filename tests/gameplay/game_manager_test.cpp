@@ -14,6 +14,7 @@
 #include "game/progress/pref_keys.h"
 #include "game/shell/loading_manager.h"
 #include "harness.h"
+#include "press.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ class LevelManager : public GameHarness {
     return o && o->get<sl::Label>() ? o->get<sl::Label>()->text() : "<none>";
   }
   void press(const std::string& name) {
-    sl::Object* o = find(name);
-    ASSERT_NE(o, nullptr) << name;
-    ASSERT_TRUE(o->get<sl::Button>()->activate()) << name;
+    ASSERT_TRUE(pressLikeFinger(engine(), find(name), name));
   }
   // The start flight and the fade end, then the hand-over's 0.3 s.
   void finishOpening() {
@@ -77,7 +76,7 @@ TEST_F(LevelManager, ClockStartsAtFiveKmhAndTheWarningBandHolds) {
   finishOpening();
   sl::Object* gas = find("Gas");
   ASSERT_NE(gas, nullptr);
-  gas->get<sl::Button>()->press();
+  ASSERT_TRUE(holdLikeFinger(engine(), gas, "Gas"));
   for (int i = 0; i < 600 && !gm.isTime; ++i) frames(1);
   ASSERT_TRUE(gm.isTime);
   EXPECT_GE(gm.ActiveVehicle->get<sl::VehicleController>()->speedKmh(), 5.0f);
@@ -206,7 +205,7 @@ TEST_F(LevelManager, BrakeHoldsTheHandbrakeAndLightsTheBrakes) {
   auto* vc = gm.ActiveVehicle->get<sl::VehicleController>();
   auto* car = gm.ActiveVehicle->get<game::CarPhysics>();
   sl::Object* brake = find("Brake");
-  brake->get<sl::Button>()->press();
+  ASSERT_TRUE(holdLikeFinger(engine(), brake, "Brake"));
   frames(1);
   EXPECT_FLOAT_EQ(vc->handbrake(), 0.0f);
   ASSERT_TRUE(car->Brakes);

@@ -15,6 +15,7 @@
 #include "game/gameplay/unlock_mechanizm.h"
 #include "game/progress/pref_keys.h"
 #include "harness.h"
+#include "press.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ TEST_F(Result, TheRateDialogHoldsTheBalanceUntilThePlayerLeavesIt) {
   EXPECT_EQ(sl::prefs().getInt(keys::RateShown), 0);
   sl::Object* later = find("Canvas/RateUs/MainPanel/Panel/Close");
   ASSERT_NE(later, nullptr);
-  ASSERT_TRUE(later->get<sl::Button>()->activate());
+  ASSERT_TRUE(pressLikeFinger(engine(), later, "Close"));
   EXPECT_EQ(sl::prefs().getInt(keys::RateShown), 1);
   ASSERT_TRUE(within(20.0, [&] { return label(gm.TotalEarnText) == std::to_string(total); }));
 }

@@ -10,6 +10,7 @@
 #include "engine/ui/label.h"
 #include "game/ads/ads_loader.h"
 #include "harness.h"
+#include "press.h"
 
 // The real garage, opened on a save the test sets up first, with the daily
 // reward on a fixed clock and the network as the test says.
@@ -31,7 +32,8 @@ class GarageHarness : public GameHarness {
   sl::PrefStore& prefs() { return sl::prefs(); }
 
   // The garage with no pop-up in the way: privacy accepted, bonus claimed,
-  // today's reward taken. `setup` runs on the store before it is built.
+  // a profile made, a language chosen, today's reward taken. `setup` runs on the store before
+  // it is built.
   void openGarage(const std::function<void()>& setup = {}, bool quiet = true) {
     if (!booted_) {
       boot("Garage");
@@ -41,12 +43,17 @@ class GarageHarness : public GameHarness {
     if (quiet) {
       prefs().setInt("PolicyTut", 1);
       prefs().setInt("FirstAttempt", 1);
+      prefs().setInt("login", 1);
+      prefs().setString("playerName", "Ana");
+      prefs().setInt("isLanguageSelected", 1);
       prefs().setInt(sl::DailyReward::kLastDayKey, static_cast<int>(kNoon / kDay));
     }
     if (setup) setup();
     ASSERT_TRUE(engine().scenes().switchNow("Garage"));
     if (game::AdsLoader::instance) game::AdsLoader::instance->clearCalls();
     frames(2);
+    // The header and the button bar slide in first (0.45 s).
+    if (quiet) seconds(0.5);
   }
 
   sl::Button* button(const std::string& name) {
@@ -54,10 +61,7 @@ class GarageHarness : public GameHarness {
     return o ? o->get<sl::Button>() : nullptr;
   }
   // A press that lands on the named button, as a finger would.
-  bool press(const std::string& name) {
-    sl::Button* b = button(name);
-    return b && b->activate();
-  }
+  testing::AssertionResult press(const std::string& name) { return pressLikeFinger(engine(), find(name), name); }
   std::string label(const std::string& name) {
     sl::Object* o = find(name);
     sl::Label* l = o ? o->get<sl::Label>() : nullptr;

@@ -224,6 +224,7 @@ TEST_F(Garage, SelectingAnOwnedVehicleStoresItAndHoldsTheLevelList) {
 TEST_F(Garage, FirstTimeBonusSetsTheBalanceThenOffersTheLanguage) {
   openGarage([&] {
     prefs().setInt("FirstAttempt", 0);
+    prefs().setInt("isLanguageSelected", 0);
     prefs().setInt("Earning", 5000);
   });
   EXPECT_TRUE(active("FirstTimeBonus"));

@@ -23,15 +23,24 @@ set int isLanguageSelected 1
 frames 30
 expect scene Garage
 expect active loginDialogue false
+press claimButton
+press ClaimComplete
+wait 2.5
+expect active ClaimReward false
 press selectbtn
 until active LoadButton 5
 press LoadButton
 frames 2
 expect scene LevelSelection
 expect pref Level 5
+wait 1.2
+press rightbtn
+wait 1.2
 press LevelBtns8
 expect active LockDialoge true
 press LockOk
+press Leftbtn
+wait 1.2
 press LevelBtns2
 expect pref Level 3
 press Playbtn

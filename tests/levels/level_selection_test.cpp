@@ -101,21 +101,24 @@ TEST_F(LevelList, FrontierSixOpensTheSecondPage) {
 
 TEST_F(LevelList, LockedLevelOpensTheLockDialogAndLeavesTheChoice) {
   openWith(8);
-  frames(2);
+  frames(80);  // the opening slide
   EXPECT_FALSE(active("LockDialoge"));
-  ASSERT_TRUE(press("LevelBtns8"));  // level 9
+  ASSERT_TRUE(press("LevelBtns8"));  // level 9, beside the frontier
   EXPECT_TRUE(active("LockDialoge"));
   EXPECT_EQ(sl::prefs().getInt(keys::Level), 8);
   EXPECT_TRUE(pulsing(8));
   ASSERT_TRUE(press("LockOk"));
   EXPECT_FALSE(active("LockDialoge"));
-
+  ASSERT_TRUE(press("Leftbtn"));
+  frames(80);
   ASSERT_TRUE(press("LevelBtns2"));  // level 3
   EXPECT_EQ(sl::prefs().getInt(keys::Level), 3);
   EXPECT_TRUE(pulsing(3));
   EXPECT_FALSE(pulsing(8));
   // Choosing a level leaves the faces as they were.
   EXPECT_TRUE(frontierFace(8));
+  ASSERT_TRUE(press("rightbtn"));
+  frames(80);
   ASSERT_TRUE(press("LevelBtns7"));
   EXPECT_EQ(sl::prefs().getInt(keys::Level), 8);
 }

@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "press.h"
 
 // Boots the real game headless straight into a menu scene, with a save set
 // up first; the data folder lives for the whole test, so a second open()
@@ -66,12 +67,8 @@ class MenuHarness : public ::testing::Test {
     sl::Object* o = engine().findAnyByName(name);
     return o && o->activeInHierarchy();
   }
-  // A click on a shown, interactable button; false otherwise.
-  bool press(const std::string& name) {
-    sl::Object* o = find(name);
-    sl::Button* b = o ? o->get<sl::Button>() : nullptr;
-    return b && b->activate();
-  }
+  // A click as a finger would make it; fails with the reason otherwise.
+  testing::AssertionResult press(const std::string& name) { return pressLikeFinger(engine(), find(name), name); }
   std::string label(const std::string& name) {
     sl::Label* l = must(name).get<sl::Label>();
     return l ? l->text() : "<no label>";

@@ -194,6 +194,10 @@ wait 2.5
 expect active ClaimReward false
 wait 2.1
 press TapButton
+press inputField
+type Ana
+press storeName
+expect active loginDialogue false
 press AcceptFunc
 expect label PriceText OWNED
 press RightBtn

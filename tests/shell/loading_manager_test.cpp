@@ -6,6 +6,7 @@
 #include "engine/ui/slider.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/ui_kit.h"
+#include "press.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ TEST(LoadingManager, BarAndPercentRounding) {
 
 TEST(LoadingManager, HeldLoadWaitsForTheButton) {
   sl::Engine e;
+  sl::UiSystem::install(e);
   registerScenes(e);
   LoadingManager& lm = *LoadingManager::instance;
   sl::Ref<LoadingManager> old(&lm);
@@ -60,7 +62,7 @@ TEST(LoadingManager, HeldLoadWaitsForTheButton) {
   EXPECT_EQ(e.scenes().currentName(), "From");
 
   lm.LoadButton->object().parent()->setActive(true);  // the panel the caller shows
-  ASSERT_TRUE(lm.LoadButton->activate());
+  ASSERT_TRUE(pressLikeFinger(e, &lm.LoadButton->object(), "LoadButton"));
   e.frame(kDt);
   EXPECT_EQ(e.scenes().currentName(), "To");
   EXPECT_FALSE(old);

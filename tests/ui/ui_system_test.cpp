@@ -59,6 +59,43 @@ TEST_F(UiTest, BlockingPanelSwallowsTapsAndChildImagesReachTheirButton) {
   EXPECT_TRUE(journal.empty());
 }
 
+TEST_F(UiTest, APressReachesOnlyWhatAFingerAtTheCentreWouldHit) {
+  sl::Object& play = button(canvas, "Play", {640, 360}).object();
+  panel(play, "Icon", {640, 360}, {40, 40});  // its own child at the centre
+  sl::Object& shop = button(canvas, "Shop", {300, 200}).object();
+  sl::Object& dialog = panel(canvas, "Dialog", {300, 200}, {400, 300});  // over Shop
+  panel(dialog, "Box", {300, 200}, {300, 200});
+  sl::Object& corner = button(canvas, "Corner", {1200, 100}).object();
+  panel(canvas, "Strip", {1200, 60}, {200, 20});  // over Corner's edge, not its centre
+  sl::Object& away = button(canvas, "Away", {1500, 360}).object();  // a page not on screen
+  sl::Object& bare = sl::RectTransform::create(canvas, "Bare", {-300, 200}, {100, 100});
+  bare.add<sl::Button>();  // no graphic takes the touch
+  sl::Object& off = button(canvas, "Off", {640, 600}).object();
+  off.get<sl::Button>()->setInteractable(false);
+
+  const struct {
+    sl::Object* widget;
+    const char* why;  // part of the reason; empty when a finger reaches it
+  } cases[] = {
+      {&play, ""},
+      {&corner, ""},
+      {&shop, "\"Shop\" is covered by \"Canvas/Dialog/Box\""},
+      {&away, "off screen"},
+      {&bare, "takes no touch"},
+      {&off, "not interactable"},
+  };
+  for (const auto& c : cases) {
+    const std::string why = ui.whyNotPressable(*c.widget);
+    if (*c.why == '\0') {
+      EXPECT_EQ(why, "") << c.widget->name();
+    } else {
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.widget->name() << ": " << why;
+    }
+  }
+  dialog.setActive(false);
+  EXPECT_EQ(ui.whyNotPressable(shop), "");
+}
+
 TEST_F(UiTest, ClickNeedsTheReleaseOverThePressedButtonAndDragOffCancels) {
   button(canvas, "A", {300, 300});
   button(canvas, "B", {900, 300});
