@@ -12,6 +12,7 @@
 #include "engine/store/store_system.h"
 #include "engine/ui/label.h"
 #include "game/gameplay/game_manager.h"
+#include "game/levels/level_selection.h"
 #include "game/progress/pref_keys.h"
 #include "tests/levels/menu_harness.h"
 
@@ -130,6 +131,9 @@ TEST_P(EveryText, GarageVehiclesDialogsAndPaintShop) {
   });
   seconds(1.0);
   check("garage");
+  ASSERT_TRUE(press("claimButton"));  // today's reward is over the garage
+  ASSERT_TRUE(press("ClaimComplete"));
+  seconds(3.0);
   for (int i = 1; i < 5; ++i) {
     ASSERT_TRUE(press("RightBtn")) << i;
     frames(2);
@@ -146,8 +150,15 @@ TEST_P(EveryText, GarageVehiclesDialogsAndPaintShop) {
 
 TEST_P(EveryText, LevelList) {
   start("LevelSelection", [] { sl::prefs().setInt(keys::UnlockedLevel, 30); });
+  seconds(1.5);  // the opening slide to the frontier's page
   for (int n = 0; n < 30; n += 7) {
-    press("LevelBtns" + std::to_string(n));
+    // The page with the level comes first, as the player turns it.
+    const int page = n / 5;
+    for (int turns = 0; turns < 6 && game::LevelSelection::instance->count != page; ++turns) {
+      ASSERT_TRUE(press(game::LevelSelection::instance->count > page ? "Leftbtn" : "rightbtn"));
+      seconds(1.5);
+    }
+    ASSERT_TRUE(press("LevelBtns" + std::to_string(n)));
     seconds(4.0);
     check("level list, level " + std::to_string(n + 1));
   }
