@@ -1,21 +1,28 @@
 // 100,000 body frames through our ghost list writer and reader, in memory
 // and through files, side by side with Mono's BinaryFormatter on the same
 // list (ghost_interop.cs in bench mode, compiled and run in this process's
-// run when mcs and mono are on PATH).
+// run when mcs and mono are on PATH). The comparison times ours and Mono's
+// rounds alternately (A B A B) and reports the median of the per-pair
+// ratios, so a machine that gets busier halfway through moves both sides.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/core/log.h"
 #include "game/ghost/ghost_file.h"
 #include "game/ghost/ghost_list.h"
 #include "game/ghost/recording_buffer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -42,43 +49,30 @@ const std::vector<game::GhostShot>& frames() {
   return v;
 }
 
-fs::path benchDir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("ghost_bench_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-struct Ours {
-  double writeMs = 0, readMs = 0, fileWriteMs = 0, fileReadMs = 0;
-  size_t bytes = 0;
-} ours;
-
-// Mean wall time per iteration of the last run of a benchmark, in ms.
-class Clock {
- public:
-  explicit Clock(double& slot) : slot_(slot), start_(std::chrono::steady_clock::now()) {}
-  void stop(benchmark::State& state) {
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-    slot_ = ms / static_cast<double>(state.iterations());
+// The folder the bench writes in, removed when the process ends.
+struct BenchDir {
+  fs::path path;
+  BenchDir() {
+    path = fs::temp_directory_path() / ("ghost_bench_" + std::to_string(::getpid()));
+    fs::create_directories(path);
   }
-
- private:
-  double& slot_;
-  std::chrono::steady_clock::time_point start_;
+  ~BenchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
 };
+
+const fs::path& benchDir() {
+  static const BenchDir dir;
+  return dir.path;
+}
 
 void BM_GhostWriteMemory(benchmark::State& state) {
   std::vector<uint8_t> bytes;
-  Clock clock(ours.writeMs);
   for (auto _ : state) {
     game::writeGhostList(std::span<const game::GhostShot>(frames()), bytes);
     benchmark::DoNotOptimize(bytes.data());
   }
-  clock.stop(state);
-  ours.bytes = bytes.size();
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
@@ -86,23 +80,19 @@ void BM_GhostReadMemory(benchmark::State& state) {
   std::vector<uint8_t> bytes;
   game::writeGhostList(std::span<const game::GhostShot>(frames()), bytes);
   std::vector<game::GhostShot> out;
-  Clock clock(ours.readMs);
   for (auto _ : state) {
     sl::nrbf::ReadError error;
     if (!game::readGhostList(bytes, out, error)) state.SkipWithError(error.reason.c_str());
     benchmark::DoNotOptimize(out.data());
   }
-  clock.stop(state);
 }
 
 void BM_GhostWriteFile(benchmark::State& state) {
   sl::log::setQuiet(true);
   const fs::path file = game::ghostBodyFile(benchDir(), "G", 12);
-  Clock clock(ours.fileWriteMs);
   for (auto _ : state) {
     if (!game::saveGhostFile(file, frames())) state.SkipWithError("save failed");
   }
-  clock.stop(state);
   state.counters["bytes"] = static_cast<double>(fs::file_size(file));
 }
 
@@ -111,12 +101,10 @@ void BM_GhostReadFile(benchmark::State& state) {
   const fs::path file = game::ghostBodyFile(benchDir(), "G", 12);
   game::saveGhostFile(file, frames());
   std::vector<game::GhostShot> out;
-  Clock clock(ours.fileReadMs);
   for (auto _ : state) {
     if (!game::loadGhostFile(file, out)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(out.data());
   }
-  clock.stop(state);
 }
 
 // Recording one frame into a reserved buffer: no allocation, a few ns.
@@ -170,9 +158,97 @@ double field(const std::string& line, const std::string& name) {
   return at == std::string::npos ? 0 : std::atof(line.c_str() + at + name.size() + 2);
 }
 
-// Mono times itself (best of three, after a warm-up round inside); this
-// row reports its figures and the ratios to ours measured above.
+// The C# program in bench mode: one round per request, answered on a line.
+class MonoRounds {
+ public:
+  MonoRounds(const fs::path& mono, const fs::path& exe, int frames, const fs::path& dir) {
+    int in[2], out[2];
+    if (::pipe(in) != 0) return;
+    if (::pipe(out) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    std::string m = mono.string(), e = exe.string(), b = "bench", n = std::to_string(frames), d = dir.string();
+    char* argv[] = {m.data(), e.data(), b.data(), n.data(), d.data(), nullptr};
+    ok_ = posix_spawn(&pid_, m.c_str(), &fa, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(out[1]);
+    toChild_ = ::fdopen(in[1], "w");
+    fromChild_ = ::fdopen(out[0], "r");
+    ok_ = ok_ && toChild_ && fromChild_;
+  }
+  ~MonoRounds() {
+    if (toChild_) std::fclose(toChild_);  // end of input ends the program
+    if (fromChild_) std::fclose(fromChild_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  // One round's line, or "" when the program is gone.
+  std::string round() {
+    if (!ok_) return {};
+    std::fputs("round\n", toChild_);
+    std::fflush(toChild_);
+    char buf[512];
+    if (!std::fgets(buf, sizeof buf, fromChild_)) return {};
+    return buf;
+  }
+
+ private:
+  bool ok_ = false;
+  pid_t pid_ = -1;
+  FILE* toChild_ = nullptr;
+  FILE* fromChild_ = nullptr;
+};
+
+double msSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One round of ours: the same four operations Mono's round does.
+struct Round {
+  double write = 0, read = 0, fileWrite = 0, fileRead = 0;
+};
+
+Round ourRound(size_t& bytesOut) {
+  Round r;
+  std::vector<uint8_t> bytes;
+  auto t0 = std::chrono::steady_clock::now();
+  game::writeGhostList(std::span<const game::GhostShot>(frames()), bytes);
+  r.write = msSince(t0);
+  bytesOut = bytes.size();
+  std::vector<game::GhostShot> back;
+  sl::nrbf::ReadError error;
+  t0 = std::chrono::steady_clock::now();
+  game::readGhostList(bytes, back, error);
+  r.read = msSince(t0);
+  const fs::path file = game::ghostBodyFile(benchDir(), "G", 12);
+  t0 = std::chrono::steady_clock::now();
+  game::saveGhostFile(file, frames());
+  r.fileWrite = msSince(t0);
+  t0 = std::chrono::steady_clock::now();
+  game::loadGhostFile(file, back);
+  r.fileRead = msSince(t0);
+  return r;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Ours and Mono's rounds alternate after one warm-up pair (Mono's JIT); the
+// row reports the medians of each side and of the per-pair ratios.
 void BM_MonoBinaryFormatter(benchmark::State& state) {
+  sl::log::setQuiet(true);
   auto mcs = onPath("mcs");
   auto mono = onPath("mono");
   if (!mcs || !mono) {
@@ -192,33 +268,53 @@ void BM_MonoBinaryFormatter(benchmark::State& state) {
     }
     return;
   }
-  std::string line;
+  constexpr int kPairs = 7;
+  std::vector<double> ratio[4], oursMs[4], monoMs[4];
+  size_t ourBytes = 0;
+  double monoBytes = 0;
+  std::string failure;
   for (auto _ : state) {
-    line = run(quoted(*mono) + " " + quoted(exe) + " bench " + std::to_string(kFrames) + " " + quoted(benchDir()),
-               status);
+    MonoRounds monoRounds(*mono, exe, kFrames, benchDir());
+    for (int pair = -1; pair < kPairs && failure.empty(); ++pair) {
+      const Round a = ourRound(ourBytes);
+      const std::string line = monoRounds.round();
+      if (line.find("mono frames=") == std::string::npos) {
+        failure = "mono failed: " + line;
+        break;
+      }
+      if (pair < 0) continue;  // warm-up
+      const double ours4[4] = {a.write, a.read, a.fileWrite, a.fileRead};
+      const double mono4[4] = {field(line, "serialize_ms"), field(line, "deserialize_ms"),
+                               field(line, "file_serialize_ms"), field(line, "file_deserialize_ms")};
+      monoBytes = field(line, "bytes");
+      for (int k = 0; k < 4; ++k) {
+        oursMs[k].push_back(ours4[k]);
+        monoMs[k].push_back(mono4[k]);
+        ratio[k].push_back(ours4[k] > 0 ? mono4[k] / ours4[k] : 0);
+      }
+    }
   }
-  if (status != 0 || line.find("mono frames=") == std::string::npos) {
-    line.insert(0, "mono failed: ");
-    state.SkipWithError(line.c_str());
+  if (!failure.empty()) {
+    state.SkipWithError(failure.c_str());
     return;
   }
-  const double ser = field(line, "serialize_ms"), de = field(line, "deserialize_ms");
-  const double fileSer = field(line, "file_serialize_ms"), fileDe = field(line, "file_deserialize_ms");
-  state.counters["mono_bytes"] = field(line, "bytes");
-  state.counters["our_bytes"] = static_cast<double>(ours.bytes);
-  state.counters["mono_write_ms"] = ser;
-  state.counters["mono_read_ms"] = de;
-  state.counters["our_write_ms"] = ours.writeMs;
-  state.counters["our_read_ms"] = ours.readMs;
-  state.counters["write_x"] = ours.writeMs > 0 ? ser / ours.writeMs : 0;
-  state.counters["read_x"] = ours.readMs > 0 ? de / ours.readMs : 0;
-  state.counters["file_write_x"] = ours.fileWriteMs > 0 ? fileSer / ours.fileWriteMs : 0;
-  state.counters["file_read_x"] = ours.fileReadMs > 0 ? fileDe / ours.fileReadMs : 0;
-  std::printf("%s", line.c_str());
-  std::printf("ours frames=%d bytes=%zu write_ms=%.2f read_ms=%.2f file_write_ms=%.2f file_read_ms=%.2f\n", kFrames,
-              ours.bytes, ours.writeMs, ours.readMs, ours.fileWriteMs, ours.fileReadMs);
-  std::printf("ratio mono/ours: write %.0fx read %.0fx file write %.0fx file read %.0fx\n", ser / ours.writeMs,
-              de / ours.readMs, fileSer / ours.fileWriteMs, fileDe / ours.fileReadMs);
+  static const char* kNames[4] = {"write", "read", "file_write", "file_read"};
+  state.counters["pairs"] = kPairs;
+  state.counters["mono_bytes"] = monoBytes;
+  state.counters["our_bytes"] = static_cast<double>(ourBytes);
+  for (int k = 0; k < 4; ++k) {
+    const std::string name = kNames[k];
+    state.counters["our_" + name + "_ms"] = median(oursMs[k]);
+    state.counters["mono_" + name + "_ms"] = median(monoMs[k]);
+    state.counters[name + "_x"] = median(ratio[k]);
+  }
+  auto [rmin, rmax] = std::minmax_element(ratio[0].begin(), ratio[0].end());
+  std::printf("%d pairs, ours then Mono's; medians: ours write %.2f ms read %.2f ms file write %.2f ms file read %.2f ms; "
+              "Mono write %.2f ms read %.2f ms file write %.2f ms file read %.2f ms\n",
+              kPairs, median(oursMs[0]), median(oursMs[1]), median(oursMs[2]), median(oursMs[3]), median(monoMs[0]),
+              median(monoMs[1]), median(monoMs[2]), median(monoMs[3]));
+  std::printf("median ratio mono/ours: write %.0fx (pairs %.0fx to %.0fx) read %.0fx file write %.1fx file read %.0fx\n",
+              median(ratio[0]), *rmin, *rmax, median(ratio[1]), median(ratio[2]), median(ratio[3]));
 }
 
 BENCHMARK(BM_GhostWriteMemory)->Unit(benchmark::kMillisecond);

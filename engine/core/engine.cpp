@@ -8,7 +8,33 @@
 namespace sl {
 namespace {
 Engine* g_current = nullptr;
+
+constexpr size_t kNotListed = static_cast<size_t>(-1);
+constexpr std::string_view kUntagged = "Untagged";
+
+int depthOf(const Object* o) {
+  int d = 0;
+  for (; o->parent(); o = o->parent()) ++d;
+  return d;
 }
+
+// Whether a comes before b depth-first over the roots (an ancestor comes
+// before its descendants).
+bool precedes(const Object* a, const Object* b) {
+  int da = depthOf(a), db = depthOf(b);
+  const int depthA = da, depthB = db;
+  const Object* x = a;
+  const Object* y = b;
+  for (; da > db; --da) x = x->parent();
+  for (; db > da; --db) y = y->parent();
+  if (x == y) return depthA < depthB;
+  while (x->parent() != y->parent()) {
+    x = x->parent();
+    y = y->parent();
+  }
+  return x->siblingIndex() < y->siblingIndex();
+}
+}  // namespace
 
 Engine::Engine(Options options) : options_(std::move(options)) {
   assert(!g_current && "one engine at a time");
@@ -45,7 +71,47 @@ Object& Engine::create(std::string name, Object* parent) {
   obj.activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
   if (parent && parent->destroyPending_) obj.destroyPending_ = true;
   (parent ? parent->children_ : roots_).push_back(std::move(owned));
+  index(obj, false);
   return obj;
+}
+
+const std::vector<Object*>* Engine::ObjectIndex::find(std::string_view key) const {
+  auto it = lists.find(key);
+  return it == lists.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+void Engine::index(Object& o, bool tag) {
+  if (tag && o.tag_ == kUntagged) return;
+  auto& lists = (tag ? tags_ : names_).lists;
+  const std::string& key = tag ? o.tag_ : o.name_;
+  auto it = lists.find(key);
+  if (it == lists.end()) it = lists.emplace(key, std::vector<Object*>{}).first;
+  (tag ? o.tagSlot_ : o.nameSlot_) = it->second.size();
+  it->second.push_back(&o);
+}
+
+void Engine::unindex(Object& o, bool tag) {
+  size_t& slot = tag ? o.tagSlot_ : o.nameSlot_;
+  if (slot == kNotListed) return;
+  auto& lists = (tag ? tags_ : names_).lists;
+  auto it = lists.find(tag ? o.tag_ : o.name_);
+  assert(it != lists.end() && slot < it->second.size() && it->second[slot] == &o);
+  std::vector<Object*>& list = it->second;
+  Object* last = list.back();
+  list[slot] = last;
+  (tag ? last->tagSlot_ : last->nameSlot_) = slot;
+  list.pop_back();
+  slot = kNotListed;
+}
+
+template <class Pred>
+Object* Engine::firstInHierarchy(const std::vector<Object*>* list, Pred&& pred) const {
+  if (!list) return nullptr;
+  Object* best = nullptr;
+  for (Object* o : *list) {
+    if (pred(*o) && (!best || precedes(o, best))) best = o;
+  }
+  return best;
 }
 
 void Engine::beginBuild() { ++buildDepth_; }
@@ -213,6 +279,8 @@ void Engine::destroyNow(Object& o) {
   subtree.clear();
   collectSubtree(o, subtree);
   for (Object* x : subtree) {
+    unindex(*x, false);
+    unindex(*x, true);
     for (auto& c : x->components_) {
       sequences_.stopOwnedBy(c.get());
       unlistHooks(*c);
@@ -302,15 +370,25 @@ Object* Engine::findFirst(Pred&& pred) const {
 }
 
 Object* Engine::findWithTag(std::string_view tag) const {
-  return findFirst([tag](const Object& o) { return o.activeInHierarchy_ && o.tag_ == tag; });
+  if (tag == kUntagged) return findFirst([](const Object& o) { return o.activeInHierarchy_ && o.tag_ == kUntagged; });
+  return firstInHierarchy(tags_.find(tag), [](const Object& o) { return o.activeInHierarchy_; });
 }
 
 std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
   std::vector<Object*> out;
-  forEach([&](Object& o) {
-    if (o.activeInHierarchy_ && o.tag_ == tag) out.push_back(&o);
-    return true;
-  });
+  if (tag == kUntagged) {
+    forEach([&](Object& o) {
+      if (o.activeInHierarchy_ && o.tag_ == tag) out.push_back(&o);
+      return true;
+    });
+    return out;
+  }
+  if (const auto* list = tags_.find(tag)) {
+    for (Object* o : *list) {
+      if (o->activeInHierarchy_) out.push_back(o);
+    }
+  }
+  std::sort(out.begin(), out.end(), precedes);
   return out;
 }
 
@@ -326,11 +404,11 @@ Object* Engine::findPath(std::string_view path) const {
 }
 
 Object* Engine::findActiveByName(std::string_view name) const {
-  return findFirst([name](const Object& o) { return o.activeInHierarchy_ && o.name_ == name; });
+  return firstInHierarchy(names_.find(name), [](const Object& o) { return o.activeInHierarchy_; });
 }
 
 Object* Engine::findAnyByName(std::string_view name) const {
-  return findFirst([name](const Object& o) { return o.name_ == name; });
+  return firstInHierarchy(names_.find(name), [](const Object&) { return true; });
 }
 
 void Engine::registerPrefab(std::string name, PrefabBuilder builder) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -67,7 +68,8 @@ class Engine {
   void beginBuild();
   void endBuild();
 
-  // Queries.
+  // Queries, answered from name and tag indexes (in hierarchy order where
+  // several objects match), so a per-frame lookup costs no scene walk.
   Object* findWithTag(std::string_view tag) const;
   std::vector<Object*> findAllWithTag(std::string_view tag) const;
   // "Root/Child/Leaf"; inactive objects included.
@@ -122,6 +124,21 @@ class Engine {
   friend class Object;
   friend class Component;
 
+  // Every object is listed under its name and, unless "Untagged", its tag.
+  struct ObjectIndex {
+    struct Hash {
+      using is_transparent = void;
+      size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<Object*>, Hash, std::equal_to<>> lists;
+    const std::vector<Object*>* find(std::string_view key) const;
+  };
+  void index(Object& o, bool tag);
+  void unindex(Object& o, bool tag);
+  // The first of the objects that pass `pred`, depth-first over the roots.
+  template <class Pred>
+  Object* firstInHierarchy(const std::vector<Object*>* list, Pred&& pred) const;
+
   void attached(Component& c);
   // The per-hook lists hold only live, started components that override the
   // hook, so hidden ones cost nothing per frame.
@@ -150,6 +167,8 @@ class Engine {
   Input input_;
   SceneManager scenes_{*this};
   std::vector<std::unique_ptr<Object>> roots_;
+  ObjectIndex names_;
+  ObjectIndex tags_;
   std::vector<Component*> components_;  // creation order; nulls compacted at frame end
   std::vector<Component*> hookLists_[3];
   bool hookListsDirty_ = false;

@@ -14,6 +14,20 @@ Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::
 
 Object::~Object() = default;
 
+void Object::setName(std::string name) {
+  if (name == name_) return;
+  engine_->unindex(*this, false);
+  name_ = std::move(name);
+  engine_->index(*this, false);
+}
+
+void Object::setTag(std::string tag) {
+  if (tag == tag_) return;
+  engine_->unindex(*this, true);
+  tag_ = std::move(tag);
+  engine_->index(*this, true);
+}
+
 void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;

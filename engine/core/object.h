@@ -27,9 +27,9 @@ class Object : public RefTarget {
   Engine& engine() const { return *engine_; }
 
   const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name);
   const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
+  void setTag(std::string tag);
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
   bool activeSelf() const { return activeSelf_; }
@@ -141,6 +141,9 @@ class Object : public RefTarget {
   bool persistent_ = false;
   bool destroyPending_ = false;
   Object* parent_ = nullptr;
+  // Places in the engine's name and tag indexes (npos: not listed).
+  size_t nameSlot_ = static_cast<size_t>(-1);
+  size_t tagSlot_ = static_cast<size_t>(-1);
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   glm::vec3 localPosition_{0.0f};

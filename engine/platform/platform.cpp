@@ -40,8 +40,10 @@ void Platform::advanceToast(double realDelta) {
     toast_->remaining -= realDelta;
     if (toast_->remaining <= 0.0) toast_.reset();
   }
-  // Reap finished browser launchers.
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  // Reap the browser launchers we started, and only while there are some:
+  // no system call on an ordinary frame, and no other child is touched.
+  if (!launchers_.empty()) {
+    std::erase_if(launchers_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
   }
 }
 
@@ -63,6 +65,7 @@ bool Platform::openUrl(const std::string& url) {
     log::warning("Could not start the browser for " + url);
     return false;
   }
+  launchers_.push_back(pid);
   return true;
 }
 

@@ -58,6 +58,7 @@ class Platform {
   std::optional<Toast> toast_;
   bool openUrls_ = false;
   std::vector<std::string> openedUrls_;
+  std::vector<int> launchers_;  // browser launchers not yet reaped
   std::string appId_ = "com.stuntline.game";
   bool quit_ = false;
   bool screenSleepAllowed_ = true;

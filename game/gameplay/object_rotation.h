@@ -1,5 +1,8 @@
 #pragma once
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/component.h"
 
 namespace game {
@@ -13,6 +16,14 @@ class ObjectRotation : public sl::Component {
   bool z = false;
 
   void update() override;
+
+ private:
+  // One frame's turn, worked out again only when the frame time, the speed
+  // or the axes change.
+  glm::quat step_{1.0f, 0.0f, 0.0f, 0.0f};
+  float stepDt_ = -1.0f;
+  float stepSpeed_ = 0.0f;
+  int stepAxes_ = -1;
 };
 
 }  // namespace game

@@ -4,11 +4,20 @@
 
 namespace game {
 
-void Rotate::start() { euler_ = object().euler(); }
+void Rotate::start() {
+  const sl::Object* parent = object().parent();
+  axis_ = parent ? glm::normalize(glm::inverse(parent->rotation()) * glm::vec3(0, 1, 0)) : glm::vec3(0, 1, 0);
+}
 
+// An incremental turn: one product a frame instead of rebuilding the world
+// rotation from Euler angles.
 void Rotate::update() {
-  euler_.y += kDegreesPerSecond * clock().deltaTime();
-  object().setEuler(euler_);
+  const float dt = clock().deltaTime();
+  if (dt != stepDt_) {
+    stepDt_ = dt;
+    step_ = glm::angleAxis(glm::radians(kDegreesPerSecond * dt), axis_);
+  }
+  object().setLocalRotation(step_ * object().localRotation());
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component.h"
 
@@ -15,7 +16,11 @@ class Rotate : public sl::Component {
   void update() override;
 
  private:
-  glm::vec3 euler_{0.0f};  // degrees
+  // The world vertical seen from the parent, and the turn of one frame
+  // about it (worked out again only when the frame time changes).
+  glm::vec3 axis_{0.0f, 1.0f, 0.0f};
+  glm::quat step_{1.0f, 0.0f, 0.0f, 0.0f};
+  float stepDt_ = -1.0f;
 };
 
 }  // namespace game

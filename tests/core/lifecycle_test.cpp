@@ -163,6 +163,47 @@ TEST(Hierarchy, DetachKeepsWorldPoseAndFindsByPathAndTag) {
   EXPECT_EQ(e.findPath("Arm/Hand"), &hand);  // paths see hidden objects
 }
 
+// Lookups come from an index; they must still answer the first match in
+// hierarchy order and follow renames, retags, moves and destroys.
+TEST(Hierarchy, NameAndTagLookupsFollowTheHierarchyOrderAndEveryChange) {
+  sl::Engine e;
+  auto& a = e.create("A");
+  auto& b = e.create("B");
+  auto& deep = e.create("Item", &a);  // depth-first this comes before b's
+  e.create("Item", &b).setTag("T");
+  auto& late = e.create("Item", &a);
+  late.setTag("T");
+  deep.setTag("T");
+  EXPECT_EQ(e.findActiveByName("Item"), &deep);
+  EXPECT_EQ(e.findWithTag("T"), &deep);
+  std::vector<sl::Object*> all = e.findAllWithTag("T");
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0], &deep);
+  EXPECT_EQ(all[1], &late);
+  EXPECT_EQ(all[2]->parent(), &b);
+
+  deep.setActive(false);
+  EXPECT_EQ(e.findActiveByName("Item"), &late);
+  EXPECT_EQ(e.findAnyByName("Item"), &deep);
+  deep.setName("Other");
+  EXPECT_EQ(e.findAnyByName("Item"), &late);
+  EXPECT_EQ(e.findAnyByName("Other"), &deep);
+  late.setTag("Untagged");
+  EXPECT_EQ(e.findWithTag("T")->parent(), &b);
+  late.setSiblingIndex(0);
+  deep.setActive(true);
+  deep.setName("Item");
+  EXPECT_EQ(e.findActiveByName("Item"), &late);
+  a.setSiblingIndex(1);  // b's item is first now
+  EXPECT_EQ(e.findActiveByName("Item")->parent(), &b);
+
+  e.destroy(b);
+  e.frame(1.0 / 60.0);
+  EXPECT_EQ(e.findActiveByName("Item"), &late);
+  EXPECT_EQ(e.findWithTag("T"), &deep);
+  EXPECT_EQ(e.findAnyByName("B"), nullptr);
+}
+
 TEST(Prefabs, SpawnRunsBuilderBeforeCreationAndRejectsUnknownNames) {
   std::vector<std::string> j;  // outlives the engine, whose teardown writes to it
   sl::Engine e;

@@ -2,7 +2,8 @@
 // BinaryFormatter on the same record classes.
 //   read DIR    checks every DIR/*.expect against the ghost file beside it
 //   write DIR   writes ghost files with their .expect descriptions
-//   bench N DIR times N body frames through BinaryFormatter
+//   bench N DIR times N body frames through BinaryFormatter, one round per
+//               "round" line on standard input
 // A .expect file: "<class> <count>", then per frame
 // "<time> <Type> <position> <rotation>" with floats as hex bit patterns,
 // "-" for null, strings as "s:" and hex UTF-8, components joined by ",".
@@ -173,35 +174,37 @@ static class Program {
     return 0;
   }
 
+  // One round per line read from standard input, its times on one line of
+  // output, so the caller can time its own rounds in between (A B A B).
   static int Bench(int n, string dir) {
     var list = new List<GhostShot>(n);
     for (int i = 0; i < n; ++i) list.Add(Body(i));
     var f = Formatter();
-    double bestSer = double.MaxValue, bestDe = double.MaxValue, bestFileSer = double.MaxValue, bestFileDe = double.MaxValue;
-    long size = 0;
     string path = Path.Combine(dir, "mono_bench");
-    for (int round = 0; round < 3; ++round) {
+    string line;
+    while ((line = Console.ReadLine()) != null && line == "round") {
       var ms = new MemoryStream();
       var sw = Stopwatch.StartNew();
       f.Serialize(ms, list);
-      bestSer = Math.Min(bestSer, sw.Elapsed.TotalMilliseconds);
-      size = ms.Length;
+      double ser = sw.Elapsed.TotalMilliseconds;
+      long size = ms.Length;
       ms.Position = 0;
       sw.Restart();
       var back = (List<GhostShot>)f.Deserialize(ms);
-      bestDe = Math.Min(bestDe, sw.Elapsed.TotalMilliseconds);
+      double de = sw.Elapsed.TotalMilliseconds;
       if (back.Count != n) return 1;
       sw.Restart();
       using (var s = File.Create(path)) f.Serialize(s, list);
-      bestFileSer = Math.Min(bestFileSer, sw.Elapsed.TotalMilliseconds);
+      double fileSer = sw.Elapsed.TotalMilliseconds;
       sw.Restart();
       using (var s = File.OpenRead(path)) back = (List<GhostShot>)f.Deserialize(s);
-      bestFileDe = Math.Min(bestFileDe, sw.Elapsed.TotalMilliseconds);
+      double fileDe = sw.Elapsed.TotalMilliseconds;
+      Console.WriteLine("mono frames=" + n + " bytes=" + size + " serialize_ms=" + ser.ToString("F3") +
+                        " deserialize_ms=" + de.ToString("F3") + " file_serialize_ms=" + fileSer.ToString("F3") +
+                        " file_deserialize_ms=" + fileDe.ToString("F3"));
+      Console.Out.Flush();
     }
     File.Delete(path);
-    Console.WriteLine("mono frames=" + n + " bytes=" + size + " serialize_ms=" + bestSer.ToString("F2") +
-                      " deserialize_ms=" + bestDe.ToString("F2") + " file_serialize_ms=" + bestFileSer.ToString("F2") +
-                      " file_deserialize_ms=" + bestFileDe.ToString("F2"));
     return 0;
   }
 
