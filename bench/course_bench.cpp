@@ -10,8 +10,8 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/courses/autopilot.h"
 #include "game/courses/course_catalogue.h"
+#include "game/prefabs/vehicle_models.h"
 #include "game/prefabs/vehicle_prefabs.h"
-#include "game/prefabs/vehicle_specs.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void BM_AutopilotLevel15(benchmark::State& state) {
     auto built = buildAll(*e, state.range(0) != 0);
     state.counters["components"] = static_cast<double>(e->componentCount());
     built[kLevel15].root->setActive(true);
-    sl::Object* car = e->spawn(game::vehicleSpecs().front().name, built[kLevel15].startPoint->position(),
+    sl::Object* car = e->spawn(game::vehicleModels().front().name, built[kLevel15].startPoint->position(),
                                built[kLevel15].startPoint->rotation());
     game::Autopilot& pilot = game::Autopilot::drive(*e, *car, kLevel15);
     state.ResumeTiming();

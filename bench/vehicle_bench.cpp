@@ -9,8 +9,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "game/prefabs/vehicle_models.h"
 #include "game/prefabs/vehicle_prefabs.h"
-#include "game/prefabs/vehicle_specs.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void BM_VehicleStep(benchmark::State& state) {
     box.add<sl::BoxCollider>().setSize({1.0f, 1.0f, 1.0f});
     if (state.range(0) == 1) box.add<sl::RigidBody>().setMass(20.0f);
   }
-  sl::VehicleController* car = e.spawn(game::vehicleSpecs().front().name)->get<sl::VehicleController>();
+  sl::VehicleController* car = e.spawn(game::vehicleModels().front().name)->get<sl::VehicleController>();
   for (int i = 0; i < 120; ++i) e.frame(1.0 / 60.0);
   for (auto _ : state) {
     car->feed({0.6f, 0.0f, 0.4f});

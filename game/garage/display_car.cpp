@@ -14,7 +14,7 @@
 
 namespace game {
 
-sl::Object& buildDisplayCar(sl::Object& parent, const std::string& name, const VehicleSpec& model, int index) {
+sl::Object& buildDisplayCar(sl::Object& parent, const std::string& name, const VehicleModel& model, int index) {
   sl::Engine& e = parent.engine();
   sl::Object& root = e.create(name, &parent);
   VehicleBodyMesh body = buildVehicleBody(model);

@@ -32,7 +32,7 @@ sl::Object& part(sl::Object& parent, const std::string& name, const glm::vec3& a
 
 }  // namespace
 
-void buildGhostCar(sl::Object& root, const VehicleSpec& model) {
+void buildGhostCar(sl::Object& root, const VehicleModel& model) {
   VehicleBodyMesh body = buildVehicleBody(model);
   const VehicleBodyLayout& l = body.layout;
   auto& tyers = root.add<Tyers>();
@@ -82,7 +82,7 @@ void buildGhostCar(sl::Object& root, const VehicleSpec& model) {
 }
 
 void registerGhostPrefabs(sl::Engine& engine) {
-  for (const VehicleSpec& model : vehicleSpecs()) {
+  for (const VehicleModel& model : vehicleModels()) {
     if (model.GhostName.empty()) {
       sl::log::warning("Vehicle \"" + model.name + "\" has no GhostName; it drives without a ghost car");
       continue;

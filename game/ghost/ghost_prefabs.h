@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
-#include "game/prefabs/vehicle_specs.h"
+#include "game/prefabs/vehicle_models.h"
 
 namespace game {
 
@@ -11,6 +11,6 @@ void registerGhostPrefabs(sl::Engine& engine);
 // The vehicle's body and wheels, translucent, with Tyers and a trigger
 // volume that moves with the car and collides with nothing. Built hidden:
 // playback shows it.
-void buildGhostCar(sl::Object& root, const VehicleSpec& model);
+void buildGhostCar(sl::Object& root, const VehicleModel& model);
 
 }  // namespace game

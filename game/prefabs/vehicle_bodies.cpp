@@ -108,12 +108,12 @@ void cylinder(sl::MeshBuilder& b, const glm::vec3& c, float radius, float length
   b.append(*m, t);
 }
 
-float wheelWidth(const VehicleSpec& s) { return std::clamp(s.wheelRadius * 0.68f, 0.22f, 0.5f); }
+float wheelWidth(const VehicleModel& s) { return std::clamp(s.wheelRadius * 0.68f, 0.22f, 0.5f); }
 
 // The lower body with wheel arches: full width ahead of, between and behind
 // the wheels, a band over each wheel, and a narrow core between the wheels
 // of an axle. A nose can slope down to the front.
-void archedBody(sl::MeshBuilder& b, const VehicleSpec& s, const VehicleBodyLayout& l, float y0, float y1,
+void archedBody(sl::MeshBuilder& b, const VehicleModel& s, const VehicleBodyLayout& l, float y0, float y1,
                 float noseY, float tailInset) {
   const float r = s.wheelRadius;
   const float halfW = s.width * 0.5f;
@@ -167,7 +167,7 @@ void headlights(sl::MeshBuilder& b, float x, float y, float z, float radius) {
   for (float side : {-1.0f, 1.0f}) cylinder(b, {side * x, y, z}, radius, 0.04f, 2, 12);
 }
 
-void buggy(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
+void buggy(Parts& p, const VehicleModel& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
   const float c = s.clearance, belt = l.beltY, roof = l.roofY, L = s.length;
   const float w = wheelWidth(s);
   Block tub;
@@ -240,7 +240,7 @@ void buggy(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::MeshB
   for (float side : {-1.0f, 1.0f}) box(brakes, {side * 0.38f, belt - 0.12f, -1.21f}, {0.16f, 0.09f, 0.03f});
 }
 
-void muscle(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
+void muscle(Parts& p, const VehicleModel& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
   const float c = s.clearance, belt = l.beltY, roof = l.roofY, L = s.length, W = s.width;
   archedBody(p[kPaint], s, l, c, belt, belt - 0.08f, 0.05f);
   Block cabin;
@@ -284,7 +284,7 @@ void muscle(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::Mesh
   for (float side : {-1.0f, 1.0f}) box(brakes, {side * 0.55f, c + 0.42f, -L * 0.5f - 0.005f}, {0.5f, 0.1f, 0.02f});
 }
 
-void truck(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
+void truck(Parts& p, const VehicleModel& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
   const float c = s.clearance, belt = l.beltY, roof = l.roofY, L = s.length, W = s.width;
   const float w = wheelWidth(s);
   archedBody(p[kPaint], s, l, c, belt, belt - 0.1f, 0.0f);
@@ -327,7 +327,7 @@ void truck(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::MeshB
   for (float side : {-1.0f, 1.0f}) box(brakes, {side * (W * 0.5f - 0.2f), belt + 0.05f, bedBack - 0.005f}, {0.2f, 0.22f, 0.02f});
 }
 
-void rally(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
+void rally(Parts& p, const VehicleModel& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
   const float c = s.clearance, belt = l.beltY, roof = l.roofY, L = s.length, W = s.width;
   const float w = wheelWidth(s);
   archedBody(p[kPaint], s, l, c, belt, belt - 0.14f, 0.0f);
@@ -371,7 +371,7 @@ void rally(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::MeshB
   for (float side : {-1.0f, 1.0f}) box(brakes, {side * (W * 0.5f - 0.2f), belt - 0.12f, -L * 0.5f - 0.005f}, {0.26f, 0.12f, 0.02f});
 }
 
-void super(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
+void super(Parts& p, const VehicleModel& s, const VehicleBodyLayout& l, sl::MeshBuilder& brakes) {
   const float c = s.clearance, belt = l.beltY, roof = l.roofY, L = s.length, W = s.width;
   archedBody(p[kPaint], s, l, c, belt, c + 0.24f, 0.1f);
   Block cabin;
@@ -409,7 +409,7 @@ void super(Parts& p, const VehicleSpec& s, const VehicleBodyLayout& l, sl::MeshB
 
 }  // namespace
 
-VehicleBodyLayout vehicleLayout(const VehicleSpec& s) {
+VehicleBodyLayout vehicleLayout(const VehicleModel& s) {
   VehicleBodyLayout l;
   const float c = s.clearance;
   switch (s.body) {
@@ -447,7 +447,7 @@ VehicleBodyLayout vehicleLayout(const VehicleSpec& s) {
   return l;
 }
 
-VehicleBodyMesh buildVehicleBody(const VehicleSpec& s) {
+VehicleBodyMesh buildVehicleBody(const VehicleModel& s) {
   VehicleBodyMesh out;
   out.layout = vehicleLayout(s);
   Parts p;
@@ -473,7 +473,7 @@ VehicleBodyMesh buildVehicleBody(const VehicleSpec& s) {
   return out;
 }
 
-PartMesh buildWheelMesh(const VehicleSpec& s) {
+PartMesh buildWheelMesh(const VehicleModel& s) {
   const float r = s.wheelRadius, w = wheelWidth(s);
   const bool offroad = s.body == VehicleBody::Buggy || s.body == VehicleBody::Truck;
   sl::MeshBuilder tyre, rim, hub;

@@ -6,7 +6,7 @@
 
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
-#include "game/prefabs/vehicle_specs.h"
+#include "game/prefabs/vehicle_models.h"
 
 namespace game {
 
@@ -42,9 +42,9 @@ struct VehicleBodyMesh {
   VehicleBodyLayout layout;
 };
 
-VehicleBodyLayout vehicleLayout(const VehicleSpec& model);
-VehicleBodyMesh buildVehicleBody(const VehicleSpec& model);
+VehicleBodyLayout vehicleLayout(const VehicleModel& model);
+VehicleBodyMesh buildVehicleBody(const VehicleModel& model);
 // Tyre and rim with its outer face towards +x; spokes show the spin.
-PartMesh buildWheelMesh(const VehicleSpec& model);
+PartMesh buildWheelMesh(const VehicleModel& model);
 
 }  // namespace game

@@ -52,7 +52,7 @@ void afterBurner(sl::Object& root, const VehicleBodyLayout& l) {
 
 }  // namespace
 
-void buildVehicle(sl::Object& root, const VehicleSpec& model) {
+void buildVehicle(sl::Object& root, const VehicleModel& model) {
   VehicleBodyMesh body = buildVehicleBody(model);
   const VehicleBodyLayout& l = body.layout;
 
@@ -143,7 +143,7 @@ void buildVehicle(sl::Object& root, const VehicleSpec& model) {
 }
 
 void registerVehiclePrefabs(sl::Engine& engine) {
-  for (const VehicleSpec& model : vehicleSpecs()) {
+  for (const VehicleModel& model : vehicleModels()) {
     engine.registerPrefab(model.name, [model](sl::Object& root) { buildVehicle(root, model); });
   }
 }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "game/prefabs/vehicle_specs.h"
+#include "game/prefabs/vehicle_models.h"
 
 namespace sl {
 class TouchControls;
@@ -11,12 +11,12 @@ class TouchControls;
 
 namespace game {
 
-// Registers one template per entry of vehicleSpecs(), by its name. A
+// Registers one template per entry of vehicleModels(), by its name. A
 // spawned vehicle stands with its tyres on the ground at its origin.
 void registerVehiclePrefabs(sl::Engine& engine);
 
 // Builds a vehicle from a model under root (what the templates run).
-void buildVehicle(sl::Object& root, const VehicleSpec& model);
+void buildVehicle(sl::Object& root, const VehicleModel& model);
 
 // Points the touch controls' brake-button layout at the stored choice.
 void useStoredControlDirection(sl::TouchControls& controls);

@@ -15,7 +15,7 @@ void buildGamePlayContent(sl::Engine& e, GameManager& gm) {
   registerVehiclePrefabs(e);
   registerGhostPrefabs(e);
   registerPropPrefabs(e);
-  for (const VehicleSpec& v : vehicleSpecs()) gm.VehicleTemplates.push_back(v.name);
+  for (const VehicleModel& v : vehicleModels()) gm.VehicleTemplates.push_back(v.name);
 
   sl::Object& levels = e.create("Levels");
   const CourseCatalogue& catalogue = CourseCatalogue::shared();

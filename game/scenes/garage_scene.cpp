@@ -33,7 +33,7 @@
 #include "game/garage/vehicle_tutorial.h"
 #include "game/gameplay/camera_rotate.h"
 #include "game/gameplay/start_components.h"
-#include "game/prefabs/vehicle_specs.h"
+#include "game/prefabs/vehicle_models.h"
 #include "game/progress/pref_keys.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/main_menu.h"
@@ -113,7 +113,7 @@ struct Stage {
 
 // The showroom: a lit turntable with every vehicle's model on it (only the
 // one on display shown) and the camera that orbits it.
-Stage buildStage(sl::Engine& e, const std::vector<VehicleSpec>& specs) {
+Stage buildStage(sl::Engine& e, const std::vector<VehicleModel>& models) {
   Stage s;
   sl::Object& world = e.create("Stage");
   auto& env = world.add<sl::Environment>();
@@ -151,9 +151,9 @@ Stage buildStage(sl::Engine& e, const std::vector<VehicleSpec>& specs) {
   sl::Object& cars = e.create("Cars", &world);
   cars.setLocalPosition({0.0f, 0.12f, 0.0f});
   cars.setLocalEuler({0.0f, 200.0f, 0.0f});
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < models.size(); ++i) {
     const int index = static_cast<int>(i);
-    sl::Object& car = buildDisplayCar(cars, "Cars" + std::to_string(i), specs[i], index);
+    sl::Object& car = buildDisplayCar(cars, "Cars" + std::to_string(i), models[i], index);
     applyStoredPaint(car, index);
     car.setActive(index == 0);
     s.cars.push_back(&car);
@@ -217,7 +217,7 @@ void buildHeader(sl::Object& screen, VehicleSelection& vs) {
   entrance(header, {0, -120, 0});
 }
 
-void buildStats(sl::Object& screen, VehicleSelection& vs, const std::vector<VehicleSpec>& specs) {
+void buildStats(sl::Object& screen, VehicleSelection& vs, const std::vector<VehicleModel>& models) {
   sl::Object& panel = ui::panel(screen, "StatsPanel", {-470, -40}, {320, 360}, {0.08f, 0.10f, 0.18f, 0.86f});
   sl::Object& name = text(panel, "VehicleName", "", {0, -140}, 300, 34, ui::kText);
   vs.Speed = &statBar(panel, "Speed", "garage.speed", -70);
@@ -226,7 +226,7 @@ void buildStats(sl::Object& screen, VehicleSelection& vs, const std::vector<Vehi
   vs.Grip = &statBar(panel, "Grip", "garage.grip", 125);
   auto& names = panel.add<VehicleNameText>();
   const sl::Localization& loc = sl::Localization::of(panel.engine());
-  for (const VehicleSpec& s : specs) {
+  for (const VehicleModel& s : models) {
     const std::string key = "vehicle." + s.name;
     names.names.push_back(loc.hasKey(key) ? key : displayName(s.name));
   }
@@ -563,9 +563,9 @@ void buildFrontLayer(sl::Engine& e, MainMenu& menu) {
 
 GarageParts buildGarageScreens(sl::Engine& e) {
   GarageParts parts;
-  const std::vector<VehicleSpec>& specs = vehicleSpecs();
-  if (specs.empty()) sl::log::error("Garage: no vehicles to show");
-  const Stage stage = buildStage(e, specs);
+  const std::vector<VehicleModel>& models = vehicleModels();
+  if (models.empty()) sl::log::error("Garage: no vehicles to show");
+  const Stage stage = buildStage(e, models);
   const GarageSettings& settings = garageSettings();
   sl::PrefStore& store = sl::prefs();
 
@@ -576,7 +576,7 @@ GarageParts buildGarageScreens(sl::Engine& e) {
   vs.privacyPolicyUrl = settings.privacyPolicy;
   vs.developerPageUrl = settings.developerPageUrl();
   for (sl::Object* car : stage.cars) vs.Cars.push_back(car);
-  for (const VehicleSpec& s : specs) {
+  for (const VehicleModel& s : models) {
     vs.Price.push_back(s.price);
     vs.SpeedValue.push_back(s.stats.speed);
     vs.AccelerationValue.push_back(s.stats.acceleration);
@@ -590,11 +590,11 @@ GarageParts buildGarageScreens(sl::Engine& e) {
   // The main screen; the front layer decides when it shows.
   sl::Object& screen = sl::RectTransform::create(canvas, "TapScreen", {0, 0}, sl::Canvas::kReferenceSize);
   buildHeader(screen, vs);
-  buildStats(screen, vs, specs);
-  buildCarControls(screen, vs, static_cast<int>(specs.size()));
+  buildStats(screen, vs, models);
+  buildCarControls(screen, vs, static_cast<int>(models.size()));
   sl::Object& shopButton = buildPatterns(screen, vs);
   buildButtonBar(screen, vs);
-  if (specs.size() <= 1 && vs.RightBtn) vs.RightBtn->setActive(false);
+  if (models.size() <= 1 && vs.RightBtn) vs.RightBtn->setActive(false);
   // The entrances of the header and the button bar start whenever the
   // screen shows.
   sl::Ref<AnimOff> anim(&screen.add<AnimOff>());

@@ -7,8 +7,8 @@
 #include "game/garage/stored_paint.h"
 #include "game/garage/vehicle_selection.h"
 #include "game/prefabs/vehicle_look.h"
+#include "game/prefabs/vehicle_models.h"
 #include "game/prefabs/vehicle_prefabs.h"
-#include "game/prefabs/vehicle_specs.h"
 #include "garage_fixture.h"
 
 namespace {
@@ -33,7 +33,7 @@ class PaintShop : public GarageHarness {
 TEST_F(PaintShop, FirstOpeningOwnsAndAppliesColourZeroForEveryVehicle) {
   openGarage();
   openShop();
-  const int n = static_cast<int>(game::vehicleSpecs().size());
+  const int n = static_cast<int>(game::vehicleModels().size());
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(prefs().getInt("Car" + std::to_string(i) + "Color0"), 1) << i;
     EXPECT_EQ(paintOf(i), color(0)) << i;
@@ -136,7 +136,7 @@ TEST_F(PaintShop, StoredIndicesOutsideTheListsAreTheDefaults) {
 
 TEST_F(PaintShop, ASpawnedVehicleWearsItsStoredPaint) {
   openGarage();
-  const game::VehicleSpec& model = game::vehicleSpecs().at(3);
+  const game::VehicleModel& model = game::vehicleModels().at(3);
   prefs().setInt("Car3ColorIndex", 5);
   prefs().setInt("PaintCar3Texture", 1);
   if (!engine().hasPrefab(model.name)) game::registerVehiclePrefabs(engine());

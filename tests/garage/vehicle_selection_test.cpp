@@ -6,7 +6,7 @@
 #include "engine/ui/image.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/garage/vehicle_selection.h"
-#include "game/prefabs/vehicle_specs.h"
+#include "game/prefabs/vehicle_models.h"
 #include "game/shell/loading_manager.h"
 #include "garage_fixture.h"
 
@@ -17,8 +17,8 @@ using game::VehicleSelection;
 class Garage : public GarageHarness {
  protected:
   VehicleSelection& vs() { return *VehicleSelection::instance; }
-  int price(int i) { return game::vehicleSpecs().at(static_cast<size_t>(i)).price; }
-  int count() { return static_cast<int>(game::vehicleSpecs().size()); }
+  int price(int i) { return game::vehicleModels().at(static_cast<size_t>(i)).price; }
+  int count() { return static_cast<int>(game::vehicleModels().size()); }
   bool shown(const sl::Ref<sl::Object>& o) { return o && o->activeSelf(); }
 };
 
@@ -36,7 +36,7 @@ TEST_F(Garage, FreshInstallFirstFrame) {
   EXPECT_FLOAT_EQ(vs().GameMusic->volume(), 0.5f);
   EXPECT_EQ(label("PriceText"), "OWNED");
   // The bars are set at once, not tweened, on the first frame.
-  const game::VehicleSpec& first = game::vehicleSpecs().at(0);
+  const game::VehicleModel& first = game::vehicleModels().at(0);
   EXPECT_FLOAT_EQ(vs().Speed->fillAmount(), static_cast<float>(first.stats.speed) / 100.0f);
   EXPECT_FLOAT_EQ(vs().Grip->fillAmount(), static_cast<float>(first.stats.grip) / 100.0f);
   EXPECT_FALSE(engine().platform().screenSleepAllowed());
@@ -103,7 +103,7 @@ TEST_F(Garage, LockedVehicleShowsItsPriceAndBars) {
   EXPECT_TRUE(active("Buybtn"));
   EXPECT_FALSE(active("selectbtn"));
   seconds(1.1);  // the bars tween over a second
-  EXPECT_FLOAT_EQ(vs().Speed->fillAmount(), static_cast<float>(game::vehicleSpecs()[1].stats.speed) / 100.0f);
+  EXPECT_FLOAT_EQ(vs().Speed->fillAmount(), static_cast<float>(game::vehicleModels()[1].stats.speed) / 100.0f);
 }
 
 TEST_F(Garage, CarSelectIndexTreatsFourAsTheLast) {

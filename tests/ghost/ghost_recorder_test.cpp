@@ -23,8 +23,8 @@
 #include "game/ghost/ghost_prefabs.h"
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
+#include "game/prefabs/vehicle_models.h"
 #include "game/prefabs/vehicle_prefabs.h"
-#include "game/prefabs/vehicle_specs.h"
 #include "game/progress/pref_keys.h"
 
 namespace game {
@@ -376,8 +376,8 @@ TEST_F(GhostRig, TheGhostCarTurnsNewColorWhileThePlayerOverlapsIt) {
 }
 
 TEST_F(GhostRig, EveryVehicleHasAGhostCarOfItsOwn) {
-  ASSERT_FALSE(vehicleSpecs().empty());
-  for (const VehicleSpec& model : vehicleSpecs()) {
+  ASSERT_FALSE(vehicleModels().empty());
+  for (const VehicleModel& model : vehicleModels()) {
     SCOPED_TRACE(model.name);
     sl::Object* g = engine_->spawn(model.GhostName);
     ASSERT_NE(g, nullptr);

@@ -20,7 +20,7 @@ float headingDegrees(const sl::Object& o) {
 // a higher speed stat is a faster car.
 TEST(VehicleDriving, EachVehicleReachesItsStatedTopSpeed) {
   std::map<int, float> topBySpeedStat;
-  for (const game::VehicleSpec& model : game::vehicleSpecs()) {
+  for (const game::VehicleModel& model : game::vehicleModels()) {
     Track t;
     sl::VehicleController& car = t.spawn(model.name);
     t.drive(car, {1.0f, 0.0f, 0.0f}, 20.0);
@@ -180,7 +180,7 @@ TEST(VehicleDriving, StopEngineCutsTheDrive) {
 }
 
 TEST(VehicleDriving, EveryVehicleLandsFromOneMetreAndStaysUpright) {
-  for (const game::VehicleSpec& model : game::vehicleSpecs()) {
+  for (const game::VehicleModel& model : game::vehicleModels()) {
     Track t;
     sl::VehicleController& car = t.spawn(model.name, {0.0f, 1.0f, 0.0f});
     t.seconds(3.0);

@@ -9,8 +9,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "game/prefabs/vehicle_models.h"
 #include "game/prefabs/vehicle_prefabs.h"
-#include "game/prefabs/vehicle_specs.h"
 
 namespace vehicle_test {
 
@@ -53,6 +53,6 @@ struct Track {
   }
 };
 
-inline const std::string& firstVehicle() { return game::vehicleSpecs().front().name; }
+inline const std::string& firstVehicle() { return game::vehicleModels().front().name; }
 
 }  // namespace vehicle_test

@@ -9,15 +9,15 @@
 using namespace vehicle_test;
 
 TEST(VehicleTemplates, ShippedListIsFiveCarsWithRisingPrices) {
-  const auto& specs = game::vehicleSpecs();
-  ASSERT_EQ(specs.size(), 5u);
-  EXPECT_EQ(specs[0].price, 0);
-  for (size_t i = 1; i < specs.size(); ++i) EXPECT_GT(specs[i].price, specs[i - 1].price) << specs[i].name;
+  const auto& models = game::vehicleModels();
+  ASSERT_EQ(models.size(), 5u);
+  EXPECT_EQ(models[0].price, 0);
+  for (size_t i = 1; i < models.size(); ++i) EXPECT_GT(models[i].price, models[i - 1].price) << models[i].name;
 }
 
 TEST(VehicleTemplates, EachTemplateCarriesWhatTheGameExpects) {
   Track t;
-  for (const game::VehicleSpec& model : game::vehicleSpecs()) {
+  for (const game::VehicleModel& model : game::vehicleModels()) {
     sl::Object* car = t.engine.spawn(model.name, {0.0f, 0.0f, 0.0f});
     ASSERT_NE(car, nullptr) << model.name;
     auto* tmpl = car->get<game::VehicleTemplate>();
@@ -61,7 +61,7 @@ TEST(VehicleTemplates, EachTemplateCarriesWhatTheGameExpects) {
 // wound outwards enclose a positive volume; an inverted one subtracts.
 TEST(VehicleTemplates, BodyPanelsFaceOutwards) {
   Track t;
-  for (const game::VehicleSpec& model : game::vehicleSpecs()) {
+  for (const game::VehicleModel& model : game::vehicleModels()) {
     sl::Object* car = t.engine.spawn(model.name);
     const sl::Mesh& mesh = *car->get<game::VehicleLook>()->paintRenderers[0]->mesh();
     const auto& v = mesh.vertices();
@@ -112,15 +112,15 @@ TEST(VehicleTemplates, BrokenListNamesFileEntryAndField) {
     file["vehicles"][0]["name"] = "First";
     file["vehicles"][0]["GhostName"] = "GhostFirst";
     std::string error;
-    EXPECT_FALSE(game::parseVehicleSpecs(file, "vehicles.json", error)) << c.field;
+    EXPECT_FALSE(game::parseVehicleModels(file, "vehicles.json", error)) << c.field;
     EXPECT_NE(error.find("vehicles.json: vehicles[1] \"Kart\""), std::string::npos) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
   nlohmann::json twins = {{"vehicles", {good, good}}};
   std::string error;
-  EXPECT_FALSE(game::parseVehicleSpecs(twins, "vehicles.json", error));
+  EXPECT_FALSE(game::parseVehicleModels(twins, "vehicles.json", error));
   EXPECT_NE(error.find("repeats"), std::string::npos) << error;
-  EXPECT_FALSE(game::parseVehicleSpecs(nlohmann::json::object(), "vehicles.json", error));
+  EXPECT_FALSE(game::parseVehicleModels(nlohmann::json::object(), "vehicles.json", error));
   EXPECT_NE(error.find("\"vehicles\""), std::string::npos) << error;
-  ASSERT_TRUE(game::parseVehicleSpecs({{"vehicles", {good}}}, "vehicles.json", error));
+  ASSERT_TRUE(game::parseVehicleModels({{"vehicles", {good}}}, "vehicles.json", error));
 }

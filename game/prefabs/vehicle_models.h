@@ -15,7 +15,7 @@ namespace game {
 enum class VehicleBody { Buggy, Muscle, Truck, Rally, Super };
 
 // One entry of the vehicle list (assets/vehicles.json), in garage order.
-struct VehicleSpec {
+struct VehicleModel {
   std::string name;  // the template's name
   VehicleBody body = VehicleBody::Buggy;
   int price = 0;
@@ -38,12 +38,12 @@ struct VehicleSpec {
 // Reads the list; on the first problem returns nothing and sets error to a
 // line naming the file, the entry and the field. The list is all or
 // nothing: vehicle indices are stored in saves, so one cannot be skipped.
-std::optional<std::vector<VehicleSpec>> parseVehicleSpecs(const nlohmann::json& j, std::string_view file,
+std::optional<std::vector<VehicleModel>> parseVehicleModels(const nlohmann::json& j, std::string_view file,
                                                           std::string& error);
 
 // assets/vehicles.json, read once. Empty (with an error logged) when the
 // file is missing or broken: no vehicle templates get registered, and a
 // level refuses to start rather than drive a wrong car.
-const std::vector<VehicleSpec>& vehicleSpecs();
+const std::vector<VehicleModel>& vehicleModels();
 
 }  // namespace game

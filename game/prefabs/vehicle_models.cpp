@@ -1,4 +1,4 @@
-#include "game/prefabs/vehicle_specs.h"
+#include "game/prefabs/vehicle_models.h"
 
 #include <set>
 
@@ -70,7 +70,7 @@ struct Entry {
 
 }  // namespace
 
-std::optional<std::vector<VehicleSpec>> parseVehicleSpecs(const nlohmann::json& j, std::string_view file,
+std::optional<std::vector<VehicleModel>> parseVehicleModels(const nlohmann::json& j, std::string_view file,
                                                           std::string& error) {
   const std::string f(file);
   sl::JsonReader top(j, f);
@@ -83,7 +83,7 @@ std::optional<std::vector<VehicleSpec>> parseVehicleSpecs(const nlohmann::json& 
     error = f + ": field \"vehicles\" is empty";
     return std::nullopt;
   }
-  std::vector<VehicleSpec> out;
+  std::vector<VehicleModel> out;
   std::set<std::string> names, ghosts;
   for (size_t i = 0; i < list->size(); ++i) {
     const nlohmann::json& e = (*list)[i];
@@ -91,7 +91,7 @@ std::optional<std::vector<VehicleSpec>> parseVehicleSpecs(const nlohmann::json& 
     if (e.is_object() && e.contains("name") && e["name"].is_string()) where += " \"" + e["name"].get<std::string>() + "\"";
     sl::JsonReader r(e, where);
     Entry in{r, where};
-    VehicleSpec s;
+    VehicleModel s;
     s.name = r.string("name");
     s.body = in.choice<VehicleBody>("body", {{"buggy", VehicleBody::Buggy},
                                              {"muscle", VehicleBody::Muscle},
@@ -136,20 +136,20 @@ std::optional<std::vector<VehicleSpec>> parseVehicleSpecs(const nlohmann::json& 
   return out;
 }
 
-const std::vector<VehicleSpec>& vehicleSpecs() {
-  static const std::vector<VehicleSpec> specs = [] {
-    std::vector<VehicleSpec> none;
+const std::vector<VehicleModel>& vehicleModels() {
+  static const std::vector<VehicleModel> models = [] {
+    std::vector<VehicleModel> none;
     auto j = sl::Assets::loadJson(kFile);
     if (!j) return none;
     std::string error;
-    auto parsed = parseVehicleSpecs(*j, kFile, error);
+    auto parsed = parseVehicleModels(*j, kFile, error);
     if (!parsed) {
       sl::log::error("Vehicles not loaded: " + error);
       return none;
     }
     return std::move(*parsed);
   }();
-  return specs;
+  return models;
 }
 
 }  // namespace game
