@@ -255,8 +255,17 @@ void CarPhysics::onTriggerExit(sl::Object& other) {
   if (other.compareTag("Ghost")) ghostOverlap(false);
 }
 
+// The real-time waits of the run's sequences pass while paused; what they
+// show next waits for the resume, so no hand-over or result panel opens
+// inside the pause panel (and its sounds come with the sound back on).
+static bool pausedNow() {
+  GameManager* gm = manager();
+  return gm && gm->isPause;
+}
+
 sl::Seq CarPhysics::waitForStart() {
   co_await sl::waitRealSeconds(0.3);
+  if (pausedNow()) co_await sl::until([] { return !pausedNow(); });
   GameManager* gm = manager();
   if (!gm) co_return;
   if (gm->AllControls) gm->AllControls->setActive(true);
@@ -270,6 +279,7 @@ sl::Seq CarPhysics::waitForStart() {
 
 sl::Seq CarPhysics::waitForComplete() {
   co_await sl::waitRealSeconds(2.0);
+  if (pausedNow()) co_await sl::until([] { return !pausedNow(); });
   GameManager* gm = manager();
   if (!gm) co_return;
   if (sl::VehicleController* vc = controller()) vc->stopEngine();
@@ -289,6 +299,7 @@ sl::Seq CarPhysics::waitForComplete() {
 
 sl::Seq CarPhysics::waitForFail() {
   co_await sl::waitRealSeconds(1.0);
+  if (pausedNow()) co_await sl::until([] { return !pausedNow(); });
   GameManager* gm = manager();
   if (!gm) co_return;
   if (ads()) ads()->MissionResultEventLog(0, 0);

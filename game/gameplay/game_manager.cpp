@@ -150,6 +150,7 @@ void GameManager::update() {
   const bool driving = AllControls && AllControls->activeInHierarchy();
   if (vc) vc->setInputEnabled(driving);
   if (driving) desktopKeys();
+  pauseKey();
 
   if (vc && vc->speedKmh() >= 5.0f && !isGameStart) {
     isGameStart = true;
@@ -222,7 +223,23 @@ void GameManager::desktopKeys() {
   if (in.keyReleased("N")) NosUp();
   if (in.keyPressed("R")) ResetCar();
   if (in.keyPressed("C")) SwitchCam();
-  if (in.keyPressed("P")) pauseFunction();
+}
+
+// P (a gamepad's Start) toggles the pause as the pause and resume buttons
+// would; not over a dialog opened from the pause panel.
+void GameManager::pauseKey() {
+  if (!engine().input().keyPressed("P")) return;
+  if (!isPause) {
+    pauseFunction();
+    return;
+  }
+  const bool onTop = PauseDialoge && PauseDialoge->activeInHierarchy() &&
+                     !(WatchVideoDialoge && WatchVideoDialoge->activeInHierarchy());
+  if (onTop) ResumeFun();
+}
+
+bool GameManager::resultShowing() const {
+  return (LevelComplete && LevelComplete->activeInHierarchy()) || (LevelFailed && LevelFailed->activeInHierarchy());
 }
 
 void GameManager::checkBackKey() {
@@ -254,6 +271,11 @@ void GameManager::TimeStart() {
 }
 
 void GameManager::pauseFunction() {
+  // A result panel is the end of the attempt; a pause over it would stack.
+  if (isPause || resultShowing()) {
+    sl::log::info(isPause ? "GameManager: already paused" : "GameManager: no pause over a result panel");
+    return;
+  }
   if (ads()) {
     ads()->HideBanner();
     ads()->PauseEventLog();
@@ -266,6 +288,9 @@ void GameManager::pauseFunction() {
   }
   engine().clock().setTimeScale(kPauseScale);
   isPause = true;
+  // Resume brings the driving controls back only if the pause hid them:
+  // not during the opening, nor after the finish or a fail.
+  controlsBeforePause_ = AllControls && AllControls->activeSelf();
   if (AllControls) AllControls->setActive(false);
   if (PauseDialoge) PauseDialoge->setActive(true);
 }
@@ -276,7 +301,8 @@ void GameManager::ResumeFun() {
   if (Istimewarn && timeWarning) timeWarning->setActive(true);
   engine().clock().setTimeScale(1.0f);
   isPause = false;
-  if (AllControls) AllControls->setActive(true);
+  if (AllControls && controlsBeforePause_) AllControls->setActive(true);
+  controlsBeforePause_ = false;
   if (PauseDialoge) PauseDialoge->setActive(false);
 }
 

@@ -106,6 +106,8 @@ class GameManager : public sl::Component {
   void TimeStart();
   void LevelTimeCalcultaion();
   void pauseFunction();
+  // The level-complete or level-failed panel is up.
+  bool resultShowing() const;
   void ResumeFun();
   void MenuFun();
   void MenuFunGameOver();
@@ -153,6 +155,8 @@ class GameManager : public sl::Component {
  private:
   void checkBackKey();
   void desktopKeys();
+  void pauseKey();
+  bool controlsBeforePause_ = false;
   void leave(const char* scene, bool restoreVolume = true);
   void setTimeLabelWarning(bool warn);
   float nosGauge() const;

@@ -17,6 +17,8 @@
 #include "game/gameplay/bubble_effect.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/rate_us.h"
+#include "game/gameplay/speedometer.h"
+#include "game/gameplay/start_countdown.h"
 #include "game/gameplay/start_components.h"
 #include "game/prefabs/vehicle_prefabs.h"
 #include "game/scenes/gameplay_content.h"
@@ -139,7 +141,7 @@ void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref)
   gauge.get<sl::Image>()->setFillMethod(sl::FillMethod::Radial360);
   gauge.get<sl::Image>()->setFillOrigin(sl::FillOrigin::Top);
   gauge.get<sl::Image>()->setFillAmount(1.0f);
-  ui::label(nos, "Text", "hud.nitro", {0, 0}, {130, 40}, 26, ui::kText);
+  ui::label(nos, "Text", "hud.nitro", {0, 0}, {130, 40}, 26, ui::captionColor(ui::kAccent));
   nos.get<sl::Button>()->addOnPress([ref] {
     if (!ref) return;
     ref->NosDown();
@@ -152,6 +154,13 @@ void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref)
 
   opButton(all, "SwitchCam", "hud.view", {580, -210}, {100, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.SwitchCam(); });
   opButton(all, "ResetCar", "hud.reset", {460, -210}, {120, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.ResetCar(); });
+
+  // The speed read-out between the pedals and the arrows, shown with them.
+  Object& speedo = ui::panel(all, "Speedometer", {0, 282}, {190, 96}, ui::kPanel);
+  speedo.get<sl::Image>()->setRaycastTarget(false);
+  Object& speed = ui::label(speedo, "speedText", "0", {0, -12}, {180, 60}, 52, ui::kText);
+  ui::label(speedo, "Unit", "hud.kmh", {0, 30}, {180, 26}, 22, ui::kTextDim);
+  speedo.add<Speedometer>().value = labelOf(speed);
 
   auto& touch = e.create("MobileButtons", &all).add<sl::TouchControls>();
   touch.gas = gas.get<sl::Button>();
@@ -181,17 +190,31 @@ void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   flying.setActive(false);
   gm.CoinSprite = &flying;
 
-  Object& added = ui::label(hud, "TimeAdded", "", {0, -210}, {300, 60}, 40, ui::kSuccess);
-  ui::localize(added, "hud.timeadded", {"5"});
+  // Pop-ups sit on a dark pill so they read over sky, snow and grass.
+  Object& added = ui::image(hud, "TimeAdded", "ui/round", {0, -200}, {250, 70}, ui::kBackdrop);
+  Object& addedText = ui::label(added, "Text", "", {0, 0}, {250, 70}, 44, ui::kSuccess);
+  ui::localize(addedText, "hud.timeadded", {"5"});
   added.add<AnimOff>();
   auto& clip = added.add<sl::Clip>();
   sl::Ref<AnimOff> hider(added.get<AnimOff>());
-  clip.add("show").alpha("", 1.0f, 0.0f, 0.6f, 0.6f).event(1.2f, [hider] {
-    if (hider) hider->SetFalse();
-  });
+  clip.add("show")
+      .scale("", glm::vec3(1.4f, 1.4f, 1.0f), glm::vec3(1.0f), 0.0f, 0.2f, sl::Ease::QuadOut)
+      .alpha("", ui::kBackdrop.a, 0.0f, 0.8f, 0.5f)
+      .alpha("Text", 1.0f, 0.0f, 0.8f, 0.5f)
+      .event(1.3f, [hider] {
+        if (hider) hider->SetFalse();
+      });
   clip.setPlayOnShow(true);
   added.setActive(false);
   gm.TimeAdded = &added;
+
+  // 3, 2, 1 and "GO!" at the hand-over, on a dark pill.
+  Object& countdown = ui::image(hud, "Countdown", "ui/round", {0, -40}, {460, 180}, ui::kBackdrop);
+  Object& countText = ui::label(countdown, "Text", "", {0, 0}, {460, 180}, 140, ui::kAccent);
+  countdown.setActive(false);
+  auto& counter = hud.add<StartCountdown>();
+  counter.panel = &countdown;
+  counter.text = labelOf(countText);
 
   Object& pause = opButton(hud, "pauseFunction", "", {590, -318}, {76, 76}, ui::kPanelLight, ref,
                            [](GameManager& g) { g.pauseFunction(); });

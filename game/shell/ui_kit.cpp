@@ -46,6 +46,11 @@ sl::Object& label(sl::Object& parent, const std::string& name, const std::string
   return o;
 }
 
+glm::vec4 captionColor(glm::vec4 fill) {
+  const float luminance = 0.2126f * fill.r + 0.7152f * fill.g + 0.0722f * fill.b;
+  return luminance > 0.7f ? kInk : kText;
+}
+
 sl::Object& button(sl::Object& parent, const std::string& name, const std::string& caption, glm::vec2 pos,
                    glm::vec2 size, glm::vec4 color) {
   sl::Object& o = sl::RectTransform::create(parent, name, pos, size);
@@ -57,7 +62,7 @@ sl::Object& button(sl::Object& parent, const std::string& name, const std::strin
     const std::string shown = isKey(o.engine(), caption) ? sl::Localization::of(o.engine()).text(caption) : caption;
     const float chars = static_cast<float>(std::max<size_t>(1, utf8Length(shown)));
     const float fit = (size.x - 16.0f) / (0.7f * chars);
-    label(o, "Text", caption, {0, 0}, size, static_cast<int>(std::min(size.y * 0.42f, fit)), kText);
+    label(o, "Text", caption, {0, 0}, size, static_cast<int>(std::min(size.y * 0.42f, fit)), captionColor(color));
   }
   return o;
 }

@@ -26,6 +26,11 @@ inline constexpr glm::vec4 kAccent{1.0f, 0.84f, 0.20f, 1.0f};
 inline constexpr glm::vec4 kText{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr glm::vec4 kTextDim{0.72f, 0.78f, 0.90f, 1.0f};
 inline constexpr glm::vec4 kTrack{0.08f, 0.10f, 0.16f, 1.0f};
+// Captions on light fills (yellow, white): white would not read there.
+inline constexpr glm::vec4 kInk{0.10f, 0.12f, 0.20f, 1.0f};
+
+// The caption colour that reads on a fill: ink on light ones, else white.
+glm::vec4 captionColor(glm::vec4 fill);
 
 // A screen-space canvas root for a scene.
 sl::Object& canvas(sl::Engine& engine, const std::string& name, int sortOrder = 0);

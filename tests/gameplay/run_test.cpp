@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_source.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
 #include "engine/store/store_system.h"
@@ -34,7 +36,104 @@ class Run : public GameHarness {
     return active(name);
   }
   sl::Image& gauge() { return *GameManager::instance->NosBtn->child(0)->get<sl::Image>(); }
+  void key(const char* k) {
+    engine().input().keyDown(k);
+    frames(1);
+    engine().input().keyUp(k);
+    frames(1);
+  }
 };
+
+// The opening counts 3, 2, 1 over the start flight's last seconds and says
+// "GO!" on the frame the controls appear; the speed read-out follows the car.
+TEST_F(Run, TheOpeningCountsDownToGoAndTheSpeedometerReadsKmh) {
+  GameManager& gm = start(5);
+  std::vector<std::string> seen;
+  auto text = [&]() -> std::string {
+    sl::Object* t = find("Countdown");
+    return t ? t->findChild("Text")->get<sl::Label>()->text() : std::string();
+  };
+  int countdownFrames = 0;
+  for (int i = 0; i < 60 * 20 && !active("AllControls"); ++i) {
+    frames(1);
+    if (active("Countdown") && !active("AllControls")) {
+      ++countdownFrames;
+      if (seen.empty() || seen.back() != text()) seen.push_back(text());
+    }
+  }
+  ASSERT_TRUE(active("AllControls"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_GT(countdownFrames, 150) << "each number shows for about a second";
+  EXPECT_TRUE(active("Countdown"));
+  EXPECT_EQ(text(), "GO!");
+  seconds(1.5);
+  EXPECT_FALSE(active("Countdown"));
+
+  gm.GasButton->setPressing(true);
+  seconds(2.0);
+  const float kmh = gm.ActiveVehicle->get<sl::VehicleController>()->speedKmh();
+  frames(1);
+  sl::Object* speed = find("speedText");
+  ASSERT_NE(speed, nullptr);
+  const int shown = std::stoi(speed->get<sl::Label>()->text());
+  EXPECT_GT(shown, 10);
+  EXPECT_NEAR(shown, kmh, 3.0f);
+}
+
+// P pauses and resumes like the two buttons, from the opening on; the
+// hand-over waits for the resume instead of showing the controls over the
+// pause panel, and a resume after the opening's pause brings no controls
+// of its own.
+TEST_F(Run, PTogglesThePauseAndTheHandOverWaitsForTheResume) {
+  GameManager& gm = start(1);
+  frames(5);
+  key("P");
+  ASSERT_TRUE(gm.isPause);
+  EXPECT_TRUE(active("PauseDialoge"));
+  frames(60 * 20);  // the real-time waits of the opening pass
+  EXPECT_FALSE(active("AllControls")) << "handed over inside the pause";
+  key("P");
+  EXPECT_FALSE(gm.isPause);
+  EXPECT_FALSE(active("PauseDialoge"));
+  EXPECT_FALSE(active("AllControls")) << "the resume showed the controls before the hand-over";
+  ASSERT_TRUE(until("AllControls", 20));
+  key("P");
+  EXPECT_TRUE(gm.isPause);
+  EXPECT_FALSE(active("AllControls"));
+  EXPECT_FLOAT_EQ(sl::Audio::globalVolume(), 0.0f);
+  key("P");
+  EXPECT_FALSE(gm.isPause);
+  EXPECT_TRUE(active("AllControls"));
+  EXPECT_FLOAT_EQ(engine().clock().timeScale(), 1.0f);
+}
+
+// A fail zone entered just before a pause: the fail sequence waits for the
+// resume (the failed panel and its count-up come with the sound back on),
+// and once the panel is up the pause is refused, so the two never stack.
+TEST_F(Run, TheFailedPanelNeverOpensInsideThePause) {
+  GameManager& gm = start(1);
+  ASSERT_TRUE(until("AllControls", 20));
+  ASSERT_TRUE(gm.Levels[0].GamOverTrigger);
+  sl::Object& v = *gm.ActiveVehicle;
+  v.setPosition(gm.Levels[0].GamOverTrigger->position());
+  v.get<sl::RigidBody>()->setVelocity(glm::vec3(0.0f));
+  for (int i = 0; i < 30 && gm.GameMusic->object().activeSelf(); ++i) frames(1);  // hidden by the fail volume
+  ASSERT_FALSE(gm.GameMusic->object().activeSelf()) << "never entered the fail zone";
+  gm.pauseFunction();
+  ASSERT_TRUE(gm.isPause);
+  frames(60 * 4);
+  EXPECT_FALSE(active("LevelFailed")) << "the failed panel opened inside the pause";
+  EXPECT_TRUE(active("PauseDialoge"));
+  key("P");
+  ASSERT_TRUE(until("LevelFailed", 3));
+  EXPECT_FALSE(active("PauseDialoge"));
+  EXPECT_FALSE(active("AllControls"));
+  EXPECT_FLOAT_EQ(sl::Audio::globalVolume(), 1.0f);
+  key("P");
+  gm.pauseFunction();
+  EXPECT_FALSE(gm.isPause) << "paused over the failed panel";
+  EXPECT_FALSE(active("PauseDialoge"));
+}
 
 TEST_F(Run, AutopilotFinishesLevelOneAndTheCompletionFollows) {
   GameManager& gm = start(1);
