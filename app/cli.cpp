@@ -94,6 +94,11 @@ int run(const CommandLine& cl) {
   ho.startScene = cl.scene;
   ho.fixedFrameDt = cl.fixedDt;
   GameHost host(ho);
+  if (!host.folderInUse().empty()) {
+    std::cerr << "Stuntline is already running with the data folder " << host.folderInUse()
+              << "; close it first, or start with another --data-dir\n";
+    return 3;
+  }
   if (cl.autopilot) game::Autopilot::setWanted(host.engine(), true);
 
   if (cl.headless) {

@@ -18,13 +18,23 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
   eo.headless = options_.headless;
   eo.dataDir = dir.string();
   engine_ = std::make_unique<sl::Engine>(eo);
-  if (options_.logToFile && !engine_->platform().dataDir().empty()) {
-    sl::log::setFile((engine_->platform().dataDir() / "stuntline.log").string());
+  const std::filesystem::path& folder = engine_->platform().dataDir();
+  // Before anything in the folder is touched: the log, the store, ghosts.
+  std::string why;
+  const auto lock = folder.empty() ? sl::DataDirLock::Result::Unavailable : lock_.acquire(folder, why);
+  if (lock == sl::DataDirLock::Result::HeldByAnother) {
+    folderInUse_ = folder.string();
+    sl::log::error("Stuntline is already running with the data folder " + folderInUse_);
+    engine_->install<sl::StoreSystem>().open({});
+  } else {
+    if (lock == sl::DataDirLock::Result::Unavailable && !folder.empty()) {
+      sl::log::warning("The data folder cannot be locked (" + why + ")");
+    }
+    if (options_.logToFile && !folder.empty()) sl::log::setFile((folder / "stuntline.log").string());
+    auto& store = engine_->install<sl::StoreSystem>();
+    store.open(folder.empty() ? std::filesystem::path() : folder / "prefs.sqlite");
+    if (!folder.empty()) game::tidyGhostFolder(folder);
   }
-  auto& store = engine_->install<sl::StoreSystem>();
-  store.open(engine_->platform().dataDir().empty() ? std::filesystem::path()
-                                                    : engine_->platform().dataDir() / "prefs.sqlite");
-  if (!engine_->platform().dataDir().empty()) game::tidyGhostFolder(engine_->platform().dataDir());
   sl::PhysicsWorld::install(*engine_);
   sl::UiSystem::install(*engine_);
   sl::Tweens::install(*engine_);
@@ -33,7 +43,7 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
 
 GameHost::~GameHost() {
   engine_.reset();
-  if (options_.logToFile) sl::log::setFile("");
+  if (options_.logToFile && folderInUse_.empty()) sl::log::setFile("");
 }
 
 bool GameHost::ensureStarted() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/platform/data_dir_lock.h"
 
 namespace app {
 
@@ -28,6 +29,9 @@ class GameHost {
   GameHost& operator=(const GameHost&) = delete;
 
   sl::Engine& engine() { return *engine_; }
+  // Set when another game holds the data folder: nothing of it was opened
+  // (the store is in memory) and the game must not run.
+  const std::string& folderInUse() const { return folderInUse_; }
   const Options& options() const { return options_; }
 
   // Builds the start scene if it is not built yet. False when it is unknown.
@@ -52,6 +56,8 @@ class GameHost {
   ScreenshotHook screenshot_;
   std::function<void()> present_;
   Options options_;
+  sl::DataDirLock lock_;
+  std::string folderInUse_;
   std::unique_ptr<sl::Engine> engine_;
   bool started_ = false;
   bool startFailed_ = false;

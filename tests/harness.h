@@ -36,6 +36,7 @@ class GameHarness : public ::testing::Test {
     o.dataDir = dataDir_;
     o.startScene = scene;
     o.logToFile = false;
+    host_.reset();  // lets go of the data folder first
     host_ = std::make_unique<app::GameHost>(o);
     EXPECT_TRUE(host_->ensureStarted());
     return *host_;
@@ -47,6 +48,7 @@ class GameHarness : public ::testing::Test {
     o.dataDir = dataDir_;
     o.startScene = scene;
     o.logToFile = false;
+    host_.reset();  // lets go of the data folder first
     host_ = std::make_unique<app::GameHost>(o);
     return *host_;
   }

@@ -46,6 +46,7 @@ class MenuHarness : public ::testing::Test {
     o.dataDir = dir_;
     o.logToFile = false;
     o.startScene = scene;
+    host_.reset();  // lets go of the data folder first
     host_ = std::make_unique<app::GameHost>(o);
   }
 
