@@ -176,7 +176,12 @@ TEST_F(Settings, SavingWithoutOpeningTheListKeepsTheStoredLanguage) {
       sl::prefs().setInt(keys::FirstAttempt, 1);
       sl::prefs().setInt(keys::Login, 1);
     });
-    frames(2);
+    seconds(1.0);  // the garage's button bar slides in first
+    if (active("ClaimReward")) {  // today's reward comes first
+      ASSERT_TRUE(press("claimButton"));
+      ASSERT_TRUE(press("ClaimComplete"));
+      seconds(3.5);
+    }
     ASSERT_EQ(language(), "German") << scene;
     openPanel();
     ASSERT_TRUE(press("SaveSettings")) << scene;
