@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 #include "app/game_host.h"
 #include "engine/core/log.h"
@@ -27,9 +29,21 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+double msSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 struct Session {
   std::filesystem::path dir;
   std::unique_ptr<app::GameHost> host;
+  double startMs = 0;     // the scene's build and its first frame
+  double slowestMs = 0;   // the slowest frame stepped by until()
   explicit Session(int level) {
     char tmpl[] = "/tmp/stuntline-bench-XXXXXX";
     dir = mkdtemp(tmpl);
@@ -41,7 +55,9 @@ struct Session {
     host = std::make_unique<app::GameHost>(o);
     sl::prefs().setInt(game::keys::Level, level);
     sl::prefs().setInt(game::keys::UnlockedLevel, 30);
+    const auto t0 = std::chrono::steady_clock::now();
     host->step();
+    startMs = msSince(t0);
   }
   ~Session() {
     host.reset();
@@ -57,7 +73,9 @@ struct Session {
     sl::Ref<sl::Object> o = host->engine().findAnyByName(name);
     long f = 0;
     while (f < maxFrames && o && !o->activeInHierarchy()) {
+      const auto t0 = std::chrono::steady_clock::now();
       host->step();
+      slowestMs = std::max(slowestMs, msSince(t0));
       ++f;
     }
     return f;
@@ -66,13 +84,18 @@ struct Session {
 
 // The autopilot plays every level in a row, each from the level list's
 // start to its completion panel, with every gameplay component at work.
+// Besides the speed: each level's start (scene build and first frame; the
+// first level also reads the catalogue) and its slowest frame, which is
+// the finish or the result panel when disk work lands on the main thread.
 void BM_PlayAllThirtyLevels(benchmark::State& state) {
   long frames = 0;
   double wall = 0;
   int completed = 0;
+  std::vector<double> starts, slowest;
   for (auto _ : state) {
     for (int level = 1; level <= 30; ++level) {
       Session s(level);
+      starts.push_back(s.startMs);
       auto t0 = std::chrono::steady_clock::now();
       long f = s.until("AllControls", 60L * 30);
       game::GameManager* gm = game::GameManager::instance.get();
@@ -80,6 +103,12 @@ void BM_PlayAllThirtyLevels(benchmark::State& state) {
       game::Autopilot::drive(s.host->engine(), *gm->ActiveVehicle, level - 1);
       f += s.until("LevelComplete", 60L * 240);
       wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      for (int i = 0; i < 60 * 4; ++i) {  // the result panel's count-ups
+        const auto t1 = std::chrono::steady_clock::now();
+        s.host->step();
+        s.slowestMs = std::max(s.slowestMs, msSince(t1));
+      }
+      slowest.push_back(s.slowestMs);
       frames += f;
       if (s.active("LevelComplete")) {
         ++completed;
@@ -92,6 +121,19 @@ void BM_PlayAllThirtyLevels(benchmark::State& state) {
   state.counters["levels_completed"] = completed;
   state.counters["sim_x_real"] = simulated / wall;
   state.counters["ns_per_frame"] = wall * 1e9 / static_cast<double>(frames);
+  if (!starts.empty()) {
+    state.counters["start_ms_first"] = starts.front();
+    std::vector<double> rest(starts.begin() + 1, starts.end());
+    state.counters["start_ms_median"] = median(rest);
+    state.counters["start_ms_max"] = rest.empty() ? 0 : *std::max_element(rest.begin(), rest.end());
+    state.counters["slowest_frame_ms_median"] = median(slowest);
+    state.counters["slowest_frame_ms_max"] = *std::max_element(slowest.begin(), slowest.end());
+    std::fprintf(stderr, "level start ms:");
+    for (double ms : starts) std::fprintf(stderr, " %.1f", ms);
+    std::fprintf(stderr, "\nslowest frame ms:");
+    for (double ms : slowest) std::fprintf(stderr, " %.1f", ms);
+    std::fprintf(stderr, "\n");
+  }
 }
 BENCHMARK(BM_PlayAllThirtyLevels)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -244,9 +244,37 @@ void place(Object& o, const CoursePath& path, float at, float offset, bool level
 
 BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const CourseDesc& desc,
                                  std::shared_ptr<const CoursePath> shared) {
+  BuiltCourse out = buildStart(e, parent, index, desc, shared);
+  buildContent(e, index, desc, *shared, out);
+  return out;
+}
+
+BuiltCourse CourseBuilder::buildOnShow(sl::Engine& e, Object* parent, int index, const CourseDesc& desc,
+                                       std::shared_ptr<const CoursePath> shared, OnBuilt onBuilt) {
+  BuiltCourse out = buildStart(e, parent, index, desc, shared);
+  out.root->add<CourseContent>(index, desc, std::move(shared), std::move(onBuilt));
+  return out;
+}
+
+void CourseContent::awake() {
+  if (built_) return;
+  built_ = true;
+  sl::Engine& e = engine();
+  BuiltCourse out;
+  out.root = &object();
+  out.startPoint = object().findChild("StartPoint");
+  // The course is shown already: hold its creation hooks until every
+  // collider and renderer has its settings, as a hidden build would.
+  e.beginBuild();
+  CourseBuilder::buildContent(e, index_, desc_, *path_, out);
+  e.endBuild();
+  if (onBuilt_) onBuilt_(out);
+}
+
+BuiltCourse CourseBuilder::buildStart(sl::Engine& e, Object* parent, int index, const CourseDesc& desc,
+                                      std::shared_ptr<const CoursePath> shared) {
   const CoursePath& path = *shared;
   const CourseArt& art = CourseArt::forTheme(desc.theme);
-  const auto& pts = path.points();
   BuiltCourse out;
 
   Object& root = e.create(numbered("Course", index + 1), parent);
@@ -258,11 +286,18 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
   env.fog = art.fog;
   env.ambient = art.ambient;
 
-  const float groundY = path.lowestRoad() - kGroundBelow;
-
   Object& start = child(e, root, "StartPoint");
   place(start, path, CoursePath::kStartDistance, 0.0f, true);
   out.startPoint = &start;
+  return out;
+}
+
+void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& desc, const CoursePath& path,
+                                 BuiltCourse& out) {
+  const CourseArt& art = CourseArt::forTheme(desc.theme);
+  const auto& pts = path.points();
+  Object& root = *out.root;
+  const float groundY = path.lowestRoad() - kGroundBelow;
 
   // Road: one object per piece, the run-off last.
   Object& road = child(e, root, "Road");
@@ -503,7 +538,6 @@ BuiltCourse CourseBuilder::build(sl::Engine& e, Object* parent, int index, const
     solidBox(base, {1.8f, 1.0f, 1.8f});
     out.clock = &clock;
   }
-  return out;
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/core/engine.h"
@@ -34,6 +35,37 @@ class CourseBuilder {
  public:
   static BuiltCourse build(sl::Engine& engine, sl::Object* parent, int index, const CourseDesc& desc,
                            std::shared_ptr<const CoursePath> path);
+
+  // The root, its track, sky and StartPoint now; everything else the first
+  // time the root is shown, after which `onBuilt` hears of it. A level
+  // shows one course, so the others never cost more than their start.
+  using OnBuilt = std::function<void(const BuiltCourse&)>;
+  static BuiltCourse buildOnShow(sl::Engine& engine, sl::Object* parent, int index, const CourseDesc& desc,
+                                 std::shared_ptr<const CoursePath> path, OnBuilt onBuilt = {});
+
+ private:
+  friend class CourseContent;
+  static BuiltCourse buildStart(sl::Engine& engine, sl::Object* parent, int index, const CourseDesc& desc,
+                                std::shared_ptr<const CoursePath> path);
+  static void buildContent(sl::Engine& engine, int index, const CourseDesc& desc, const CoursePath& path,
+                           BuiltCourse& out);
+};
+
+// On a course root built by buildOnShow: builds the rest when first shown.
+class CourseContent : public sl::Component {
+ public:
+  CourseContent(int index, CourseDesc desc, std::shared_ptr<const CoursePath> path, CourseBuilder::OnBuilt onBuilt)
+      : index_(index), desc_(std::move(desc)), path_(std::move(path)), onBuilt_(std::move(onBuilt)) {}
+
+  bool built() const { return built_; }
+  void awake() override;
+
+ private:
+  int index_;
+  CourseDesc desc_;
+  std::shared_ptr<const CoursePath> path_;
+  CourseBuilder::OnBuilt onBuilt_;
+  bool built_ = false;
 };
 
 }  // namespace game

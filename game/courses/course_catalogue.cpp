@@ -79,4 +79,14 @@ BuiltCourse CourseCatalogue::build(sl::Engine& engine, sl::Object* parent, int i
   return CourseBuilder::build(engine, parent, i, c->desc, c->path);
 }
 
+BuiltCourse CourseCatalogue::buildOnShow(sl::Engine& engine, sl::Object* parent, int i,
+                                         CourseBuilder::OnBuilt onBuilt) const {
+  const Course* c = course(i);
+  if (!c) {
+    sl::log::error("Course " + std::to_string(i + 1) + " cannot be built: " + error(i));
+    return {};
+  }
+  return CourseBuilder::buildOnShow(engine, parent, i, c->desc, c->path, std::move(onBuilt));
+}
+
 }  // namespace game

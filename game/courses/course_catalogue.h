@@ -44,6 +44,9 @@ class CourseCatalogue {
   // Builds course i under parent (hidden; the level manager shows the one
   // being played). A broken course logs and builds nothing: all null.
   BuiltCourse build(sl::Engine& engine, sl::Object* parent, int i) const;
+  // The same, but only the root and its StartPoint until the course is
+  // first shown (see CourseBuilder::buildOnShow).
+  BuiltCourse buildOnShow(sl::Engine& engine, sl::Object* parent, int i, CourseBuilder::OnBuilt onBuilt = {}) const;
 
   // "levels/level07.json" for i = 6.
   static std::string fileName(int i);

@@ -32,17 +32,23 @@ void buildGamePlayContent(sl::Engine& e, GameManager& gm) {
     entry.Level1StarEarning = d->Level1StarEarning;
     entry.Level2StarEarning = d->Level2StarEarning;
     entry.LevelBasicEarning = d->LevelBasicEarning;
-    BuiltCourse built = catalogue.build(e, &levels, i);
+    // Only the level being played is shown, so only its course is built
+    // beyond its start point; the entry learns the rest when it is.
+    sl::Ref<GameManager> ref(&gm);
+    BuiltCourse built = catalogue.buildOnShow(e, &levels, i, [ref, i](const BuiltCourse& b) {
+      if (!ref || i >= static_cast<int>(ref->Levels.size())) return;
+      LevelsInfo& info = ref->Levels[static_cast<size_t>(i)];
+      info.Clock = b.clock;
+      info.EndPoint = b.root->findChild("EndPoint");
+      info.Nos = b.root->findChild("Nos");
+      info.Coins = b.root->findChild("Coins");
+      info.CheckPoints = b.root->findChild("CheckPoints");
+      info.LevelEnv = b.root->findChild("LevelEnv");
+      info.GamOverTrigger = b.root->findChild("GamOverTrigger");
+    });
     if (!built.root) continue;
     attachProps(*built.root);
     entry.StartPoint = built.startPoint;
-    entry.Clock = built.clock;
-    entry.EndPoint = built.root->findChild("EndPoint");
-    entry.Nos = built.root->findChild("Nos");
-    entry.Coins = built.root->findChild("Coins");
-    entry.CheckPoints = built.root->findChild("CheckPoints");
-    entry.LevelEnv = built.root->findChild("LevelEnv");
-    entry.GamOverTrigger = built.root->findChild("GamOverTrigger");
   }
 }
 

@@ -10,7 +10,8 @@ namespace game {
 
 class GameManager;
 
-// The level catalogue with every course (hidden) and the vehicle templates.
+// The level catalogue with every course (hidden, built when first shown)
+// and the vehicle templates.
 void buildGamePlayContent(sl::Engine& engine, GameManager& gm);
 
 // The store's app-page address, up to "details?id=".

@@ -1,7 +1,6 @@
 #pragma once
 
 namespace sl {
-class Canvas;
 class Engine;
 class Object;
 }  // namespace sl
@@ -21,8 +20,6 @@ struct GarageParts {
   sl::Object* LanguageSelection = nullptr;
   VehicleSelection* vehicleSelection = nullptr;
   MainMenu* mainMenu = nullptr;
-  sl::Object* dailyReward = nullptr;
-  sl::Canvas* frontLayer = nullptr;
 };
 
 // Builds the "Garage" scene.

@@ -45,6 +45,48 @@ class LevelManager : public GameHarness {
   }
 };
 
+// Only the course being played is built: the other 29 are their start
+// points and settings, with no geometry, props or volumes in the scene.
+TEST_F(LevelManager, OnlyTheLevelsOwnCourseIsBuilt) {
+  GameManager& gm = start(7);
+  ASSERT_EQ(gm.Levels.size(), 30u);
+  std::vector<sl::MeshRenderer*> renderers;
+  for (size_t i = 0; i < gm.Levels.size(); ++i) {
+    const game::LevelsInfo& info = gm.Levels[i];
+    ASSERT_TRUE(info.StartPoint) << "level " << i + 1;
+    EXPECT_GT(info.LevelTime, 0.0f);
+    EXPECT_GT(info.NoOfCoins, 0);
+    sl::Object& course = *info.StartPoint->parent();
+    renderers.clear();
+    course.getAllInChildren(renderers, true);
+    if (i == 6) {
+      EXPECT_TRUE(info.EndPoint && info.Coins && info.GamOverTrigger);
+      EXPECT_GT(renderers.size(), 10u);
+      EXPECT_EQ(static_cast<int>(info.Coins->childCount()), info.NoOfCoins);
+    } else {
+      EXPECT_EQ(course.childCount(), 1u) << "level " << i + 1;
+      EXPECT_TRUE(renderers.empty());
+      EXPECT_FALSE(info.EndPoint);
+    }
+  }
+  // Every finish and coin volume of the scene is this course's.
+  for (sl::Object* finish : engine().findAllWithTag("Finish")) {
+    EXPECT_EQ(finish->parent()->parent(), gm.Levels[6].StartPoint->parent());
+  }
+  // Restarting builds it again from scratch, the same way.
+  const glm::vec3 start = gm.Levels[6].StartPoint->position();
+  const size_t coins = engine().findAllWithTag("Coin").size();
+  gm.RestartFun();
+  seconds(1.0);
+  press("LoadButton");
+  frames(2);
+  ASSERT_TRUE(GameManager::instance);
+  ASSERT_NE(GameManager::instance.get(), &gm);
+  GameManager& again = *GameManager::instance;
+  EXPECT_EQ(again.Levels[6].StartPoint->position(), start);
+  EXPECT_EQ(engine().findAllWithTag("Coin").size(), coins);
+}
+
 TEST_F(LevelManager, LevelStartShowsTheCourseSpawnsTheCarAndHoldsTheClock) {
   GameManager& gm = start(1);
   const game::LevelsInfo& info = gm.Levels[0];

@@ -70,10 +70,14 @@ TEST_F(Props, CoursePropsAreFittedWhenTheirCourseIsShown) {
   if (spinner) {
     EXPECT_NE(spinner->get<game::ObjectRotation>(), nullptr);
   }
-  // A hidden course carries its fitter alone.
+  // A hidden course is its start point and fitter alone until it is shown.
   sl::Object& hidden = course(gm, 4);
   EXPECT_NE(hidden.get<game::CourseProps>(), nullptr);
-  EXPECT_EQ(hidden.find("Obstacles/BoxStack00")->get<game::InstantiateObject>(), nullptr);
+  EXPECT_EQ(hidden.find("Obstacles"), nullptr);
+  hidden.setActive(true);
+  sl::Object* later = hidden.find("Obstacles/BoxStack00");
+  ASSERT_NE(later, nullptr);
+  EXPECT_NE(later->get<game::InstantiateObject>(), nullptr);
 }
 
 struct Hit {
