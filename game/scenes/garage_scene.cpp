@@ -35,6 +35,7 @@
 #include "game/gameplay/start_components.h"
 #include "game/prefabs/vehicle_models.h"
 #include "game/progress/pref_keys.h"
+#include "game/shell/first_start_dialogs.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/main_menu.h"
 #include "game/shell/profile_dialog.h"
@@ -102,6 +103,18 @@ std::string displayName(const std::string& name) {
   }
   return out;
 }
+
+// Shows `target` exactly while `source` shows, polled after the frame's
+// updates (from an object that stays shown).
+class ShownWith : public sl::Component {
+ public:
+  sl::Ref<sl::Object> source, target;
+  void lateUpdate() override {
+    if (!source || !target) return;
+    const bool on = source->activeInHierarchy();
+    if (target->activeSelf() != on) target->setActive(on);
+  }
+};
 
 struct Stage {
   sl::Object* turntable = nullptr;
@@ -618,8 +631,14 @@ GarageParts buildGarageScreens(sl::Engine& e) {
   buildFrontLayer(e, menu);
   buildDailyReward(front, menu);
   // The first-time bonus comes before the first daily reward, so that
-  // setting the balance to the bonus never swallows a reward just paid.
-  if (store.getInt(keys::FirstAttempt) == 0) front.findChild("DailyReward")->setActive(false);
+  // setting the balance to the bonus never swallows a reward just paid; any
+  // other first-start dialog comes first too (the daily reward is started
+  // when they are done).
+  const bool firstStart = store.getInt(keys::FirstAttempt) == 0 || store.getInt(keys::Login, 0) == 0 ||
+                          store.getInt(keys::PolicyTut) != 1 || store.getInt(keys::IsLanguageSelected, 0) != 1;
+  parts.dailyReward = front.findChild("DailyReward");
+  if (firstStart) parts.dailyReward->setActive(false);
+  parts.frontLayer = front.get<sl::Canvas>();
   // After a start from the splash the main screen waits for the tap.
   screen.setActive(store.getInt(keys::FromSplash) != 1);
 
@@ -637,9 +656,25 @@ void buildGarage(sl::Engine& engine) {
   // Screens others build into the garage go here.
   buildSettingsDialoge(*parts.SettingDialoge, parts.vehicleSelection->ClickSound.get(), parts.vehicleSelection->GameMusic.get());
   buildLanguagePanel(*parts.LanguageSelection, [vs = sl::Ref<VehicleSelection>(parts.vehicleSelection)] { if (vs) vs->AfterLanguageselect(); });
-  // The player's badge sits in the header, right of the back button.
-  buildProfileDialog(*parts.canvas, {-400.0f, -318.0f});
-  (void)parts;
+  // The player's badge sits in the header, right of the back button: drawn
+  // with the main screen (under every dialog) and hidden with it.
+  sl::Object& login = buildProfileDialog(*parts.canvas, {-400.0f, -318.0f});
+  sl::Object& queueHost = engine.create("FirstStartDialogs", parts.canvas);
+  if (sl::Object* badge = parts.canvas->findChild("Profile")) {
+    badge->setSiblingIndex(parts.TapScreen->siblingIndex() + 1);
+    auto& with = queueHost.add<ShownWith>();
+    with.source = parts.TapScreen;
+    with.target = badge;
+  }
+
+  // The first-start dialogs, one at a time; the daily reward after them.
+  auto& queue = queueHost.add<FirstStartDialogs>();
+  VehicleSelection& vs = *parts.vehicleSelection;
+  queue.dialogs = {&login, vs.PrivacyPolicy, parts.canvas->findChild("FirstTimeBonus"), vs.LanguageSelection};
+  queue.languagePanel = vs.LanguageSelection;
+  queue.celebration = vs.Particles;
+  queue.frontLayer = parts.frontLayer;
+  queue.dailyReward = parts.dailyReward;
 }
 
 }  // namespace game

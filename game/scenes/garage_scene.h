@@ -1,6 +1,7 @@
 #pragma once
 
 namespace sl {
+class Canvas;
 class Engine;
 class Object;
 }  // namespace sl
@@ -20,6 +21,8 @@ struct GarageParts {
   sl::Object* LanguageSelection = nullptr;
   VehicleSelection* vehicleSelection = nullptr;
   MainMenu* mainMenu = nullptr;
+  sl::Object* dailyReward = nullptr;
+  sl::Canvas* frontLayer = nullptr;
 };
 
 // Builds the "Garage" scene.

@@ -21,6 +21,9 @@ void SetLanguage::awake() {
   setLanguageInstance = this;
   if (sl::prefs().getInt(keys::IsLanguageSelected, 0) == 1) {
     const int stored = storedLanguage();
+    // The list's choice starts from the stored language, so saving the
+    // settings panel without opening the list keeps it.
+    currentSelectedLanguage = stored;
     apply(stored);
     object().setActive(false);
     tick(stored);

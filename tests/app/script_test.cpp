@@ -163,19 +163,20 @@ TEST_F(ScriptUi, APressBehindADialogFailsNamingTheCoverAndChangesNothing) {
   app::GameHost& h = bootWithoutScene("Garage");
   std::ostringstream out;
   app::ScriptRunner r(h, out);
-  ASSERT_TRUE(r.runText("frames 2\nwait 1\nexpect active loginDialogue true\nexpect active Claim true\n", "t"))
+  ASSERT_TRUE(r.runText("frames 2\nwait 1\nexpect active loginDialogue true\nexpect active RightBtn true\n", "t"))
       << r.error();
-  EXPECT_FALSE(r.runText("press Claim\n", "t"));
-  EXPECT_NE(r.error().find("\"Claim\" is covered by \"Canvas/loginDialogue"), std::string::npos) << r.error();
-  EXPECT_FALSE(r.runText("hold Claim 0.1\n", "t"));
+  EXPECT_FALSE(r.runText("press RightBtn\n", "t"));
+  EXPECT_NE(r.error().find("\"RightBtn\" is covered by \"Canvas/loginDialogue"), std::string::npos) << r.error();
+  EXPECT_FALSE(r.runText("hold RightBtn 0.1\n", "t"));
   EXPECT_NE(r.error().find("covered by"), std::string::npos) << r.error();
-  EXPECT_EQ(sl::prefs().getInt("Earning"), 0);
-  EXPECT_EQ(sl::prefs().getInt("FirstAttempt"), 0);
+  ASSERT_TRUE(r.runText("expect active LeftBtn false\n", "t")) << r.error();
 
-  // Once the player has made a profile and read the notice, the bonus is in
-  // reach.
+  // Once the player has made a profile and read the notice, the bonus comes
+  // up in its turn and is in reach.
   ASSERT_TRUE(r.runText("press inputField\ntype Ana\npress storeName\nexpect active loginDialogue false\n"
-                        "expect pref playerName Ana\npress AcceptFunc\npress Claim\nexpect pref Earning 2000\n", "t"))
+                        "expect pref playerName Ana\nframes 1\npress AcceptFunc\nframes 1\npress Claim\n"
+                        "expect pref Earning 2000\n",
+                        "t"))
       << r.error();
 }
 

@@ -41,6 +41,7 @@ class GarageHarness : public GameHarness {
     }
     engine().platform().setReachable(true);
     if (quiet) {
+      // A returning player: every first-start dialog done.
       prefs().setInt("PolicyTut", 1);
       prefs().setInt("FirstAttempt", 1);
       prefs().setInt("login", 1);

@@ -3,6 +3,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/render/quality.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/garage/vehicle_selection.h"
@@ -41,9 +42,72 @@ TEST_F(Garage, FreshInstallFirstFrame) {
   EXPECT_FLOAT_EQ(vs().Grip->fillAmount(), static_cast<float>(first.stats.grip) / 100.0f);
   EXPECT_FALSE(engine().platform().screenSleepAllowed());
   EXPECT_TRUE(adCalled("OpenGarageEventLog"));
-  // Every pop-up of a first start is offered.
-  EXPECT_TRUE(active("PrivacyPolicy"));
-  EXPECT_TRUE(active("FirstTimeBonus"));
+  // The first start's dialogs come one at a time, the profile first.
+  EXPECT_TRUE(active("loginDialogue"));
+  EXPECT_FALSE(active("PrivacyPolicy"));
+  EXPECT_FALSE(active("FirstTimeBonus"));
+}
+
+// Profile, privacy, welcome bonus, language, then the daily reward: each
+// dialog waits for the one before it, and the title layer is drawn below
+// whichever shows.
+TEST_F(Garage, FirstStartDialogsComeOneAtATimeInOrder) {
+  openGarage(
+      [&] {
+        prefs().setInt("FromSplash", 1);
+        prefs().setInt(sl::DailyReward::kLastDayKey, 0);
+      },
+      false);
+  const char* dialogs[] = {"loginDialogue", "PrivacyPolicy", "FirstTimeBonus", "LanguageSelection", "ClaimReward"};
+  auto only = [&](const char* name) {
+    for (const char* d : dialogs) {
+      EXPECT_EQ(active(d), std::string(d) == name) << d << " while " << name << " is due";
+    }
+    const auto* front = engine().findAnyByName("FrontCanvas")->get<sl::Canvas>();
+    const auto* canvas = engine().findAnyByName("Canvas")->get<sl::Canvas>();
+    if (std::string(name) != "ClaimReward") {
+      EXPECT_LT(front->sortOrder(), canvas->sortOrder()) << name;
+    }
+  };
+  EXPECT_TRUE(active("TapButton"));
+  only("loginDialogue");
+  EXPECT_TRUE(press("okAvatarDialogue"));
+  frames(1);
+  only("PrivacyPolicy");
+  EXPECT_TRUE(press("AcceptFunc"));
+  frames(1);
+  only("FirstTimeBonus");
+  EXPECT_TRUE(press("Claim"));
+  frames(1);
+  engine().clock().setTimeScale(0.0001f);  // the celebration waits on real time
+  seconds(4.2);
+  engine().clock().setTimeScale(1.0f);
+  only("LanguageSelection");
+  EXPECT_TRUE(press("AfterLanguageselect"));
+  frames(2);
+  only("ClaimReward");
+  EXPECT_GT(engine().findAnyByName("FrontCanvas")->get<sl::Canvas>()->sortOrder(),
+            engine().findAnyByName("Canvas")->get<sl::Canvas>()->sortOrder());
+  EXPECT_TRUE(press("claimButton"));
+  EXPECT_EQ(prefs().getInt("Earning"), 2000 + prefs().getInt("dailyReward"));
+}
+
+// With the bonus taken on the splash, the garage still offers the language
+// before the daily reward.
+TEST_F(Garage, WithTheBonusTakenOnTheSplashTheLanguageIsStillOffered) {
+  openGarage(
+      [&] {
+        prefs().setInt("FirstAttempt", 1);
+        prefs().setInt("PolicyTut", 1);
+        prefs().setInt("login", 1);
+        prefs().setInt(sl::DailyReward::kLastDayKey, 0);
+      },
+      false);
+  EXPECT_TRUE(active("LanguageSelection"));
+  EXPECT_FALSE(active("ClaimReward"));
+  EXPECT_TRUE(press("AfterLanguageselect"));
+  frames(2);
+  EXPECT_TRUE(active("ClaimReward"));
 }
 
 TEST_F(Garage, ControlModeFollowsTheStoreAndAnUnknownModeLeavesIt) {
@@ -304,6 +368,7 @@ TEST_F(Garage, SmallPanelsOpenAndClose) {
 
 TEST_F(Garage, AcceptedPrivacyNoticeStaysClosed) {
   openGarage([&] { prefs().setInt("PolicyTut", 0); });
+  frames(1);
   EXPECT_TRUE(active("PrivacyPolicy"));
   EXPECT_TRUE(press("AcceptFunc"));
   EXPECT_EQ(prefs().getInt("PolicyTut"), 1);

@@ -28,7 +28,9 @@ TEST_F(FrontLayer, SplashMarksTheStartAndOpensTheGarageAfterItsPause) {
   EXPECT_EQ(engine().scenes().currentName(), "Garage");
   EXPECT_EQ(prefs().getInt("GamePlay"), 1);
   EXPECT_EQ(prefs().getInt("FirstAttempt"), 0);  // let pass: the garage offers it again
-  EXPECT_TRUE(active("FirstTimeBonus"));
+  // ...after the profile and the privacy notice.
+  EXPECT_TRUE(active("loginDialogue"));
+  EXPECT_FALSE(active("FirstTimeBonus"));
 }
 
 TEST_F(FrontLayer, SplashBonusSetsTheBalanceAndCelebrates) {
@@ -187,6 +189,16 @@ expect scene Splash
 press Claim
 expect pref Earning 2000
 until active TapButton 10
+press inputField
+type Ana
+press storeName
+expect active loginDialogue false
+frames 1
+press AcceptFunc
+until active LanguageSelection 2
+press ChangeLanguage0
+press AfterLanguageselect
+until active ClaimReward 2
 press claimButton
 expect pref Earning 2100
 press ClaimComplete
@@ -194,11 +206,6 @@ wait 2.5
 expect active ClaimReward false
 wait 2.1
 press TapButton
-press inputField
-type Ana
-press storeName
-expect active loginDialogue false
-press AcceptFunc
 expect label PriceText OWNED
 press RightBtn
 expect active Buybtn true

@@ -163,6 +163,33 @@ TEST_F(Settings, APickedLanguageWaitsForConfirmOrSave) {
   EXPECT_EQ(label("Title"), "LEVEL WÄHLEN");
 }
 
+// A player who chose German and saves the panel without opening the list
+// keeps German, in the level list and in the garage alike.
+TEST_F(Settings, SavingWithoutOpeningTheListKeepsTheStoredLanguage) {
+  for (const char* scene : {"LevelSelection", "Garage"}) {
+    open(scene, [] {
+      sl::prefs().setInt(keys::IsLanguageSelected, 1);
+      sl::prefs().setInt(keys::SelectedLanguage, 3);
+      sl::prefs().setString(sl::Localization::kStoreKey, "German");
+      sl::prefs().setInt(keys::FromSplash, 0);
+      sl::prefs().setInt(keys::PolicyTut, 1);
+      sl::prefs().setInt(keys::FirstAttempt, 1);
+      sl::prefs().setInt(keys::Login, 1);
+    });
+    seconds(1.0);  // the garage's button bar slides in first
+    if (active("ClaimReward")) {  // today's reward comes first
+      ASSERT_TRUE(press("claimButton"));
+      ASSERT_TRUE(press("ClaimComplete"));
+      seconds(3.5);
+    }
+    ASSERT_EQ(language(), "German") << scene;
+    openPanel();
+    ASSERT_TRUE(press("SaveSettings")) << scene;
+    EXPECT_EQ(language(), "German") << scene;
+    EXPECT_EQ(sl::prefs().getInt(keys::SelectedLanguage), 3) << scene;
+  }
+}
+
 TEST_F(Settings, FirstLanguageListStoresEnglishAtOnceAndStaysShown) {
   openList({}, false);
   openPanel();
