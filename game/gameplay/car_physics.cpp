@@ -21,7 +21,7 @@ namespace {
 
 GameManager* manager() { return GameManager::instance.get(); }
 AdsLoader* ads() { return AdsLoader::instance.get(); }
-int levelNumber() { return sl::prefs().getInt(keys::Level); }
+int levelNumber() { return GameManager::levelBeingPlayed(); }
 
 void showAndPlay(const sl::Ref<sl::Object>& fx) {
   if (!fx) return;

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/store/store_system.h"
+#include "game/gameplay/game_manager.h"
 #include "game/ghost/ghost.h"
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
@@ -56,7 +57,7 @@ void CarPhysics::StartRecording() {
 void CarPhysics::StopRecording() {
   sl::log::info("Stoping");
   sl::PrefStore& st = sl::prefs();
-  const int level = st.getInt(keys::Level);
+  const int level = GameManager::levelBeingPlayed();
   highscore = st.getInt(keys::Highscore(level));
   // Compared by this run's own score: "HighPoint" keeps the previous run's
   // value until this run passes a checkpoint, and a run that passed none

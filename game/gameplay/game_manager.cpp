@@ -44,6 +44,11 @@ void setCameraOn(const sl::Ref<sl::Object>& o, bool on) {
 
 }  // namespace
 
+int GameManager::levelBeingPlayed() {
+  if (const GameManager* gm = instance.get()) return gm->playedLevel();
+  return sl::prefs().getInt(keys::Level);
+}
+
 const LevelsInfo* GameManager::currentLevel() const {
   if (LevelNo < 0 || LevelNo >= static_cast<int>(Levels.size())) return nullptr;
   return &Levels[static_cast<size_t>(LevelNo)];
@@ -75,7 +80,9 @@ void GameManager::awake() {
   instance = this;
   engine().clock().setTimeScale(1.0f);
 
-  // An out-of-range save would index past the catalogue: bring it back in.
+  // An out-of-range save would index past the catalogue: bring it back in,
+  // and store what is played, so the result, the unlock, the ghost files
+  // and the next level all follow the level that really ran.
   int level = st.getInt(keys::Level);
   const int levelCount = static_cast<int>(Levels.size());
   if (levelCount == 0) {
@@ -85,11 +92,12 @@ void GameManager::awake() {
   if (level < 1 || level > levelCount) {
     const int fixed = std::clamp(level, 1, levelCount);
     sl::log::warning("GameManager: stored Level " + std::to_string(level) + " is out of range; playing level " +
-                     std::to_string(fixed));
+                     std::to_string(fixed) + " and storing it");
     level = fixed;
+    st.setInt(keys::Level, level);
   }
   LevelNo = level - 1;
-  if (ads()) ads()->MissionOrLevelStartedEventLog(st.getInt(keys::Level));
+  if (ads()) ads()->MissionOrLevelStartedEventLog(playedLevel());
 
   const LevelsInfo& info = Levels[static_cast<size_t>(LevelNo)];
   if (coinsText) coinsText->setText(std::to_string(CoinsCollected) + "/" + std::to_string(info.NoOfCoins));
@@ -111,9 +119,12 @@ void GameManager::awake() {
     return;
   }
   if (vehicle < 0 || vehicle >= vehicleCount) {
-    sl::log::warning("GameManager: stored Vehicle " + std::to_string(vehicle) + " is out of range; driving vehicle 0");
+    sl::log::warning("GameManager: stored Vehicle " + std::to_string(vehicle) +
+                     " is out of range; driving vehicle 0 and storing it");
     vehicle = 0;
+    st.setInt(keys::Vehicle, vehicle);
   }
+  playedVehicle_ = vehicle;
   ActiveVehicle = engine().spawn(VehicleTemplates[static_cast<size_t>(vehicle)], startPoint->position(),
                                  startPoint->rotation());
   CarPhysics* car = nullptr;
@@ -363,7 +374,7 @@ void GameManager::NextBtnFun() {
     ads()->NextFromMissionResultEventLog();
     ads()->ShowAdmob_Onnly();
   }
-  const int level = sl::prefs().getInt(keys::Level);
+  const int level = playedLevel();
   const bool more = level < kLastLevel;
   if (more) sl::prefs().setInt(keys::Level, level + 1);
   leave(more ? "GamePlay" : "Garage", false);

@@ -129,6 +129,16 @@ class GameManager : public sl::Component {
   void CloseRate();
   void RateUsDialoge();
 
+  // The level being played (1..30) and the vehicle driven: the stored
+  // choice, brought into range and written back at the level's start. Every
+  // part of the attempt (result, unlock, ghost files, analytics) asks here
+  // rather than the store.
+  int playedLevel() const { return LevelNo + 1; }
+  int playedVehicle() const { return playedVehicle_; }
+  // The current manager's level; the stored "Level" when no level runs (a
+  // lone vehicle on a test bench).
+  static int levelBeingPlayed();
+
   const LevelsInfo* currentLevel() const;
   LevelsInfo* currentLevelMutable();
   // The result panels' bookkeeping after a fail: the store's side at once,
@@ -153,6 +163,8 @@ class GameManager : public sl::Component {
   // --- end of level result ---
 
  private:
+  int playedVehicle_ = 0;
+
   void checkBackKey();
   void desktopKeys();
   void pauseKey();

@@ -79,8 +79,7 @@ void GameManager::CalculateEarning() {
   TimeReward = kTimeBonusPerSecond * mytime;
   CalculateEarningMechanism();
 
-  const int n = LevelNo + 1;
-  st.setFloat(keys::TimeInMission(n), EndTime_GameOver);
+  st.setFloat(keys::TimeInMission(playedLevel()), EndTime_GameOver);
   // The result is paid: to the file for good, whatever happens next.
   st.requestCheckpoint();
   const LevelsInfo* info = currentLevel();
@@ -99,7 +98,7 @@ void GameManager::CalculateEarning() {
 void GameManager::CalculateEarningMechanism() {
   const LevelsInfo* info = currentLevel();
   if (!info) {
-    sl::log::error("GameManager: no catalogue entry for level " + std::to_string(LevelNo + 1) + "; nothing is paid");
+    sl::log::error("GameManager: no catalogue entry for level " + std::to_string(playedLevel()) + "; nothing is paid");
     return;
   }
   // Tiers by the seconds left: 10 or more, 5 up to 10, below 5.
@@ -115,7 +114,7 @@ void GameManager::CalculateEarningMechanism() {
   CoinsCalculate = info->CollectedCoins * kCoinValue;
   TotalEarnCalculate = CoinsCalculate + bonus + roundEven(TimeReward);
   if (rate <= 0) {
-    sl::log::warning("GameManager: count-up rate " + std::to_string(rate) + " of level " + std::to_string(LevelNo + 1) +
+    sl::log::warning("GameManager: count-up rate " + std::to_string(rate) + " of level " + std::to_string(playedLevel()) +
                      " is not positive; counting at " + std::to_string(kFallbackEarnSpeed));
     rate = kFallbackEarnSpeed;
   }

@@ -21,7 +21,7 @@ void starFxController::onEnable() {
   GameManager* gm = GameManager::instance.get();
   if (gm) {
     ea = starsFor(gm->mytime);
-    sl::prefs().setInt(keys::StarsIn(gm->LevelNo + 1), ea);
+    sl::prefs().setInt(keys::StarsIn(gm->playedLevel()), ea);
   } else {
     sl::log::error("starFxController: no level manager; showing one star");
     ea = 1;

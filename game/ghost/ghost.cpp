@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/store/store_system.h"
 #include "game/gameplay/car_physics.h"
+#include "game/gameplay/game_manager.h"
 #include "game/ghost/ghost_file.h"
 #include "game/ghost/ghost_list.h"
 #include "game/ghost/tyre_ghost.h"
@@ -45,7 +46,7 @@ bool usableRun(const std::vector<Shot>& run, size_t& bad) {
 
 template <class Shot>
 int GhostRecorder<Shot>::levelNumber() {
-  return sl::prefs().getInt(keys::Level);
+  return GameManager::levelBeingPlayed();
 }
 
 template <class Shot>

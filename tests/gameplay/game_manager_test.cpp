@@ -202,6 +202,11 @@ TEST_F(LevelManager, OutOfRangeSaveIsBroughtBackWithALogLine) {
   EXPECT_TRUE(gm.ActiveVehicle);
   EXPECT_TRUE(logs.contains("stored Level 45 is out of range"));
   EXPECT_TRUE(logs.contains("stored Vehicle 9 is out of range"));
+  // Written back once, so every later reader sees what is played.
+  EXPECT_EQ(sl::prefs().getInt(keys::Level), 30);
+  EXPECT_EQ(sl::prefs().getInt(keys::Vehicle), 0);
+  EXPECT_EQ(gm.playedLevel(), 30);
+  EXPECT_EQ(gm.playedVehicle(), 0);
 }
 
 TEST_F(LevelManager, FreeCashNeedsTheNetwork) {

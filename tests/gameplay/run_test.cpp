@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/script_runner.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/rigid_body.h"
@@ -155,6 +161,50 @@ TEST_F(Run, AutopilotFinishesLevelOneAndTheCompletionFollows) {
   EXPECT_TRUE(car().IsEnd);
   EXPECT_EQ(sl::prefs().getInt(keys::Recorded), 1);
   EXPECT_FLOAT_EQ(gm.mytime, left);  // the clock stopped at the finish
+}
+
+// A stored level outside the catalogue is played as the nearest level, and
+// everything the attempt leaves behind belongs to that level.
+TEST_F(Run, AnOutOfRangeLevelIsPlayedStoredAndBookedAsTheLevelThatRan) {
+  app::GameHost& h = bootWithoutScene("GamePlay");
+  std::ostringstream out;
+  app::ScriptRunner r(h, out);
+  const char* script = R"(
+set int Level 99
+set int UnlockedLevel 99
+set int Vehicle 7
+frames 1
+expect log "stored Level 99 is out of range; playing level 30"
+expect pref Level 30
+expect pref Vehicle 0
+until active AllControls 30
+autopilot on
+until active LevelComplete 240
+)";
+  ASSERT_TRUE(r.runText(script, "level99")) << r.error();
+  GameManager& gm = *GameManager::instance;
+  EXPECT_EQ(gm.playedLevel(), 30);
+  for (int i = 0; i < 60 * 30 && sl::prefs().getFloat(keys::TimeInMission(30)) == 0.0f; ++i) frames(1);
+
+  const sl::PrefStore& st = sl::prefs();
+  EXPECT_EQ(st.getInt(keys::UnlockedLevel), 99);  // not the frontier that ran
+  EXPECT_GE(st.getInt(keys::HighPoint(30)), 1);
+  EXPECT_GE(st.getInt(keys::Highscore(30)), 1);
+  EXPECT_GT(st.getFloat(keys::TimeInMission(30)), 0.0f);
+  EXPECT_TRUE(st.hasKey(keys::StarsIn(30)));
+  std::vector<std::string> stray;
+  st.forEach([&](std::string_view key, const auto&) {
+    if (key.find("99") != std::string_view::npos || key.find("31") != std::string_view::npos) stray.emplace_back(key);
+  });
+  EXPECT_TRUE(stray.empty()) << stray.front();
+
+  bool ghostOf30 = false;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dataDir())) {
+    const std::string name = f.path().filename().string();
+    EXPECT_EQ(name.find("99"), std::string::npos) << name;
+    ghostOf30 = ghostOf30 || (name.rfind("Ghost", 0) == 0 && name.find("30") != std::string::npos);
+  }
+  EXPECT_TRUE(ghostOf30) << "no ghost file of level 30";
 }
 
 TEST_F(Run, FailZoneShowsTheFailedPanelAfterASecond) {
