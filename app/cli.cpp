@@ -27,7 +27,7 @@ bool number(const std::string& s, double& out) {
 std::string usage() {
   return "usage: stuntline [--headless] [--data-dir DIR] [--scene NAME] [--frames N]\n"
          "                 [--fixed-dt SECONDS] [--script FILE] [--autopilot] [--fullscreen]\n"
-         "                 [--screenshot PATH]\n";
+         "                 [--screenshot PATH] [--promo-url URL]\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -58,6 +58,9 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(out.script)) return false;
     } else if (a == "--screenshot") {
       if (!value(out.screenshot)) return false;
+    } else if (a == "--promo-url") {
+      if (!value(v)) return false;
+      out.promoUrl = v;
     } else if (a == "--frames") {
       double n = 0;
       if (!value(v)) return false;
@@ -93,6 +96,7 @@ int run(const CommandLine& cl) {
   ho.dataDir = cl.dataDir;
   ho.startScene = cl.scene;
   ho.fixedFrameDt = cl.fixedDt;
+  ho.promoUrl = cl.promoUrl;
   GameHost host(ho);
   if (!host.folderInUse().empty()) {
     std::cerr << "Stuntline is already running with the data folder " << host.folderInUse()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct CommandLine {
   bool autopilot = false;
   bool fullscreen = false;
   std::string screenshot;  // PNG written after the script or the frames
+  std::optional<std::string> promoUrl;  // descriptor URL of the cross-promotion
   bool help = false;
 };
 

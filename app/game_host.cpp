@@ -9,6 +9,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/game.h"
 #include "game/ghost/ghost_set.h"
+#include "game/promo/promo_settings.h"
 
 namespace app {
 
@@ -39,6 +40,7 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
   sl::UiSystem::install(*engine_);
   sl::Tweens::install(*engine_);
   game::registerGame(*engine_);
+  game::promo::beginRun(options_.promoUrl);
 }
 
 GameHost::~GameHost() {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -21,6 +22,8 @@ class GameHost {
     std::string startScene;         // empty: the game's own start scene
     double fixedFrameDt = 1.0 / 60.0;
     bool logToFile = true;
+    // The descriptor URL of every cross-promotion handler for this run.
+    std::optional<std::string> promoUrl;
   };
 
   explicit GameHost(Options options);

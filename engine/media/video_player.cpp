@@ -299,6 +299,8 @@ void VideoPlayer::play() {
   frame_ = -1;
   frameCount_ = 0;
   playing_ = true;
+  // Black until the first frame is decoded.
+  picture_.set(Pixels{1, 1, {0, 0, 0, 255}});
   auto w = std::make_shared<Worker>();
   Worker* raw = w.get();
   w->thread = std::thread([raw, path = path_, loop = looping_, limits = limits_] {

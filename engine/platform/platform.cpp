@@ -69,6 +69,11 @@ bool Platform::openUrl(const std::string& url) {
   return true;
 }
 
+int Platform::randomRange(int lo, int hi) {
+  if (hi <= lo + 1) return lo;
+  return std::uniform_int_distribution<int>(lo, hi - 1)(random_);
+}
+
 void Platform::quit() {
   log::info("Quit requested");
   quit_ = true;

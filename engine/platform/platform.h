@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class Platform {
   void setOpenUrls(bool open) { openUrls_ = open; }
   const std::vector<std::string>& openedUrls() const { return openedUrls_; }
 
+  // A uniform random integer in [lo, hi); lo when the range is empty.
+  int randomRange(int lo, int hi);
+  void seedRandom(uint32_t seed) { random_.seed(seed); }
+
   const std::string& appId() const { return appId_; }
   void setAppId(std::string id) { appId_ = std::move(id); }
 
@@ -59,6 +64,7 @@ class Platform {
   bool openUrls_ = false;
   std::vector<std::string> openedUrls_;
   std::vector<int> launchers_;  // browser launchers not yet reaped
+  std::mt19937 random_{std::random_device{}()};
   std::string appId_ = "com.stuntline.game";
   bool quit_ = false;
   bool screenSleepAllowed_ = true;

@@ -23,6 +23,7 @@
 #include "game/prefabs/vehicle_prefabs.h"
 #include "game/scenes/gameplay_content.h"
 #include "game/scenes/gameplay_results.h"
+#include "game/scenes/promo_panels.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/ui_kit.h"
 
@@ -321,6 +322,9 @@ void buildGamePlay(sl::Engine& e) {
   buildRateUs(canvas, ref);
   buildOpening(canvas, gm);
   gm.loading = &buildLoadingScreen(canvas, "loading", true);
+  // Over the course only when the ad policy opens them.
+  buildFullscreenPromo(e);
+  buildVideoPromo(e);
 }
 
 }  // namespace game

@@ -35,6 +35,7 @@
 #include "game/gameplay/start_components.h"
 #include "game/prefabs/vehicle_models.h"
 #include "game/progress/pref_keys.h"
+#include "game/scenes/promo_panels.h"
 #include "game/shell/first_start_dialogs.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/main_menu.h"
@@ -675,6 +676,12 @@ void buildGarage(sl::Engine& engine) {
   queue.celebration = vs.Particles;
   queue.frontLayer = parts.frontLayer;
   queue.dailyReward = parts.dailyReward;
+  // The maker's other apps: a small panel under the stats, a small video
+  // under the patterns, and the fullscreen window and video the ad policy
+  // opens.
+  buildSmallPromoPanel(*parts.TapScreen, {-470.0f, 205.0f});
+  buildVideoPromo(engine, parts.TapScreen, {480.0f, 218.0f});
+  buildFullscreenPromo(engine);
 }
 
 }  // namespace game

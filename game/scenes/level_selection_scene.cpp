@@ -18,6 +18,7 @@
 #include "game/levels/level_selection.h"
 #include "game/levels/page_dots.h"
 #include "game/levels/typing1.h"
+#include "game/scenes/promo_panels.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/profile_dialog.h"
 #include "game/shell/rate_us_dialog.h"
@@ -254,6 +255,12 @@ void buildLevelSelection(sl::Engine& engine) {
         &LevelSelection::ShowLeaderBoard);
   later(smallButton(canvas, "ShowAchievement", "ui/nitro", "levels.achievements", {-86, by}),
         &LevelSelection::ShowAchievement);
+
+  // The maker's other apps, right of the small buttons; the fullscreen
+  // window and video over the whole scene.
+  buildSmallPromoPanel(canvas, {160, by + 2});
+  buildFullscreenPromo(engine);
+  buildVideoPromo(engine);
 
   // Dialogs, over everything else.
   sl::Object& lockDialog = sl::RectTransform::create(canvas, "LockDialoge", {0, 0}, sl::Canvas::kReferenceSize);
