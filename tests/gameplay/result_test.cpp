@@ -130,7 +130,9 @@ TEST_F(Result, TheWorkedExamplePaysSixHundredThirtyFiveAndRunsTheWholeChain) {
   EXPECT_EQ(st.getInt(keys::RateShown), 1);
   EXPECT_EQ(label(gm.AnimTextEnd), "635");
   seconds(0.5);
-  EXPECT_TRUE(gm.coinEffect->activeSelf() || std::stoi(label(gm.TotalEarnText)) > 1000);
+  // The balance is counting up, and every step of it shows the coin effect.
+  EXPECT_GT(std::stoi(label(gm.TotalEarnText)), 1000);
+  EXPECT_TRUE(gm.coinEffect->activeSelf());
   ASSERT_TRUE(within(10.0, [&] { return label(gm.TotalEarnText) == "1635"; }));
   EXPECT_EQ(label(gm.ScoreText_GameOver), "0");
   EXPECT_EQ(st.getInt(keys::Earning), 1635) << "the count-up only shows what was paid";

@@ -210,17 +210,23 @@ until active LevelComplete 240
 TEST_F(Run, FailZoneShowsTheFailedPanelAfterASecond) {
   GameManager& gm = start(1);
   ASSERT_TRUE(until("AllControls", 20));
+  gm.TimeStart();
+  ASSERT_TRUE(gm.isTime);
   // Drop the car off the course onto the fail zone below.
   sl::Object& v = *gm.ActiveVehicle;
   v.setPosition(v.position() + v.right() * 60.0f + glm::vec3(0, 2, 0));
   v.get<sl::RigidBody>()->setVelocity(glm::vec3(0.0f));
   bool sawFail = false;
-  double t = 0;
+  double t = 0, stopped = 0;
   for (; t < 15 && !active("LevelFailed"); t += 1.0 / 60) {
     frames(1);
+    if (!sawFail && !gm.isTime) stopped = t;
     sawFail = sawFail || !gm.isTime;
   }
   ASSERT_TRUE(active("LevelFailed"));
+  ASSERT_TRUE(sawFail) << "the clock ran on until the panel";
+  EXPECT_FALSE(gm.isTime);
+  EXPECT_NEAR(t - stopped, 1.0, 0.05) << "the panel comes a second after the fail zone";
   EXPECT_FALSE(active("AllControls"));
   EXPECT_EQ(sl::prefs().getInt(keys::Recorded), 1);
 }

@@ -192,6 +192,54 @@ TEST(PhysicsTriggers, TriggersAndStaticGeometryDoNotReportAmongThemselves) {
   EXPECT_EQ(events.size(), 2u + 2u * 2u) << "enter then two stays, each side";
 }
 
+// A volume riding on a body (a pickup on a moving platform): the body's own
+// object hears of it too, after the volume and before the one that entered.
+TEST(PhysicsTriggers, AVolumeOnABodyTellsItsCarrierToo) {
+  Scene s;
+  std::vector<Event> events;
+  sl::Object& platform = s.engine.create("platform");
+  platform.setPosition({0, 0, 0});
+  sl::RigidBody& carrier = platform.add<sl::RigidBody>();
+  carrier.setKinematic(true);
+  sl::Object& pad = s.box("pad", {0, 0, 0}, {2, 2, 2});
+  pad.setParent(&platform);
+  pad.get<sl::BoxCollider>()->setTrigger(true);
+  sl::RigidBody& ball = s.ball("ball", {0, 0, 0});
+  ball.setUseGravity(false);
+  for (sl::Object* o : {&platform, &pad, &ball.object()}) o->add<TriggerLog>(events, s.physics);
+  s.frames(1);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].text, "pad enter ball");
+  EXPECT_EQ(events[1].text, "platform enter ball");
+  EXPECT_EQ(events[2].text, "ball enter pad");
+}
+
+// Several pairs in one step come in the order the volumes, then the bodies,
+// joined the world, whatever their names, hierarchy or places: a run plays
+// the same every time.
+TEST(PhysicsTriggers, PairsOfOneStepComeInAStableOrder) {
+  Scene s;
+  std::vector<Event> events;
+  // Joined in this order; the hierarchy and the positions say otherwise.
+  const char* volumes[] = {"m", "z", "a"};
+  const float xs[] = {3.0f, -3.0f, 0.0f};
+  std::vector<sl::Object*> made;
+  for (int i = 0; i < 3; ++i) {
+    sl::Object& v = s.box(volumes[i], {xs[i], 0, 0}, {12, 2, 2});
+    v.get<sl::BoxCollider>()->setTrigger(true);
+    v.add<TriggerLog>(events, s.physics);
+    made.push_back(&v);
+  }
+  made[2]->setSiblingIndex(0);
+  s.ball("y", {1, 0, 0}).setUseGravity(false);  // joins before x
+  s.ball("x", {-1, 0, 0}).setUseGravity(false);
+  s.frames(1);
+  std::vector<std::string> volumeSide;
+  for (const Event& e : events) volumeSide.push_back(e.text);
+  const std::vector<std::string> expected = {"m enter y", "m enter x", "z enter y", "z enter x", "a enter y", "a enter x"};
+  EXPECT_EQ(volumeSide, expected);
+}
+
 TEST(PhysicsTriggers, ManyCollidersOfOneBodyCountOnce) {
   Scene s;
   std::vector<Event> events;
