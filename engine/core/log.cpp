@@ -4,11 +4,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace sl {
 namespace {
 
+// Lines may come from worker threads (the ghost writer); a sink may log.
 struct LogState {
+  std::recursive_mutex mutex;
   std::unique_ptr<std::ofstream> file;
   bool quiet = false;
   int nextSink = 1;
@@ -35,6 +38,7 @@ namespace log {
 
 void write(LogLevel level, std::string_view text) {
   LogState& s = state();
+  std::lock_guard lock(s.mutex);
   if (!s.quiet) {
     std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(text.size()), text.data());
   }
@@ -53,6 +57,7 @@ void error(std::string_view text) { write(LogLevel::Error, text); }
 
 void setFile(const std::string& path) {
   LogState& s = state();
+  std::lock_guard lock(s.mutex);
   s.file.reset();
   if (path.empty()) return;
   auto f = std::make_unique<std::ofstream>(path, std::ios::app);
@@ -63,16 +68,23 @@ void setFile(const std::string& path) {
   s.file = std::move(f);
 }
 
-void setQuiet(bool quiet) { state().quiet = quiet; }
+void setQuiet(bool quiet) {
+  std::lock_guard lock(state().mutex);
+  state().quiet = quiet;
+}
 
 int addSink(Sink sink) {
   LogState& s = state();
+  std::lock_guard lock(s.mutex);
   int id = s.nextSink++;
   s.sinks.emplace(id, std::move(sink));
   return id;
 }
 
-void removeSink(int id) { state().sinks.erase(id); }
+void removeSink(int id) {
+  std::lock_guard lock(state().mutex);
+  state().sinks.erase(id);
+}
 
 }  // namespace log
 

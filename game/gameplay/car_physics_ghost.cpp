@@ -6,6 +6,7 @@
 #include "engine/store/store_system.h"
 #include "game/gameplay/game_manager.h"
 #include "game/ghost/ghost.h"
+#include "game/ghost/ghost_saver.h"
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
 #include "game/progress/pref_keys.h"
@@ -72,10 +73,16 @@ void CarPhysics::StopRecording() {
   for (const auto& w : wheel) {
     if (TyreGhost* tg = wheelRecorder(w)) tg->StopRecordingGhost();
   }
-  const bool saved = g->SaveGhostToFile();
-  // The score goes with the files: if the set could not be written, the
-  // stored ghost is still the old run and keeps its score.
-  if (saved) st.setInt(keys::Highscore(level), Score);
+  std::filesystem::path manifest;
+  std::vector<GhostSetFile> files;
+  if (!buildGhostSet(*g, manifest, files)) return;
+  // Written on the saver's thread: the finish frame does no disk work. The
+  // score goes with the files: if the set could not be written, the stored
+  // ghost is still the old run and keeps its score.
+  const int score = Score;
+  GhostSaver::of(engine()).save(std::move(manifest), std::move(files), [level, score](bool saved) {
+    if (saved) sl::prefs().setInt(keys::Highscore(level), score);
+  });
 }
 
 void CarPhysics::PlayRecordingStart() {

@@ -10,6 +10,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/ghost/ghost_file.h"
 #include "game/ghost/ghost_list.h"
+#include "game/ghost/ghost_saver.h"
 #include "game/ghost/tyre_ghost.h"
 #include "game/prefabs/vehicle_template.h"
 #include "game/progress/pref_keys.h"
@@ -83,6 +84,8 @@ template <class Shot>
 void GhostRecorder<Shot>::start() {
   const std::filesystem::path file = ghostFile();
   if (file.empty()) return;
+  // A set still being written (the previous attempt's) is read once whole.
+  GhostSaver::finishAll(engine());
   // Parts of two different runs would play out of step.
   if (checkGhostSet(ghostSetPath()) == GhostSetState::Incomplete) return;
   std::vector<Shot> run;

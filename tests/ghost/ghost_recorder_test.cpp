@@ -21,6 +21,7 @@
 #include "game/ghost/ghost_list.h"
 #include "game/ghost/ghost_set.h"
 #include "game/ghost/ghost_prefabs.h"
+#include "game/ghost/ghost_saver.h"
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
 #include "game/prefabs/vehicle_models.h"
@@ -143,6 +144,7 @@ TEST_F(GhostRig, RecordsOnePosePerFrameFromTheFrameAfterTheRequestAndSavesEveryP
 
   sl::LogCapture log;
   car.StopRecording();
+  GhostSaver::finishAll(*engine_);
   EXPECT_TRUE(log.contains("Stoping"));
   EXPECT_TRUE(log.contains("File Location: " + bodyFile().string()));
   EXPECT_FALSE(ghost().recordingFrame);
@@ -256,6 +258,7 @@ TEST_F(GhostRig, StoppingARecorderThatNeverStartedSavesNothing) {
   sl::prefs().setInt(keys::Highscore(1), 0);
   car.Score = 2;
   car.StopRecording();
+  GhostSaver::finishAll(*engine_);
   EXPECT_EQ(storedFrames(bodyFile()), 4u);
   EXPECT_EQ(fs::last_write_time(bodyFile()), before);
   EXPECT_EQ(sl::prefs().getInt(keys::Highscore(1)), 0);
@@ -264,9 +267,11 @@ TEST_F(GhostRig, StoppingARecorderThatNeverStartedSavesNothing) {
   car.StartRecording();
   frames(3);
   car.StopRecording();
+  GhostSaver::finishAll(*engine_);
   EXPECT_EQ(storedFrames(bodyFile()), 2u);
   fs::remove(bodyFile());
   car.StopRecording();
+  GhostSaver::finishAll(*engine_);
   EXPECT_FALSE(fs::exists(bodyFile()));
 }
 
@@ -298,6 +303,7 @@ TEST_F(GhostRig, ARunReplacesTheStoredGhostWhenItsScoreIsAtLeastTheStoredOne) {
     car.StartRecording();
     frames(8);  // 7 records
     car.StopRecording();
+    GhostSaver::finishAll(*engine_);
     EXPECT_EQ(storedFrames(bodyFile()), c.replaces ? 7u : 4u);
     EXPECT_EQ(sl::prefs().getInt(keys::Highscore(1)), c.replaces ? c.score : c.stored);
     EXPECT_EQ(car.highscore, c.stored);

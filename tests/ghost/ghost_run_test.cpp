@@ -16,6 +16,7 @@
 #include "game/gameplay/car_physics.h"
 #include "game/gameplay/game_manager.h"
 #include "game/ghost/ghost.h"
+#include "game/ghost/ghost_saver.h"
 #include "game/ghost/ghost_file.h"
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
@@ -132,6 +133,7 @@ TEST_F(GhostRun, ARunMovedByHandIsReplayedInTheNextAttempt) {
   }
   car().Score = 1;
   car().StopRecording();
+  GhostSaver::finishAll(host_->engine());
   ASSERT_TRUE(fs::exists(bodyFile()));
   for (const char* w : {"FL", "FR", "RL", "RR"}) EXPECT_TRUE(fs::exists(ghostWheelFile(dir_, "GhostBuggy", w, 1)));
   EXPECT_EQ(sl::prefs().getInt(keys::Highscore(1)), 1);
@@ -172,6 +174,7 @@ TEST_F(GhostRun, ACompletedLevelIsReplayedAsTheGhostOfTheNextAttempt) {
     GTEST_SKIP() << "the run did not come to rest after the finish in time (finish sequence not there yet?)";
   }
   EXPECT_GE(car().Score, 1);
+  GhostSaver::finishAll(host_->engine());
   EXPECT_EQ(sl::prefs().getInt(keys::Highscore(1)), car().Score);
   std::vector<GhostShot> stored;
   ASSERT_TRUE(loadGhostFile(bodyFile(), stored));

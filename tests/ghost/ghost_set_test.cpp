@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "game/ghost/ghost_file.h"
 #include "game/ghost/ghost_list.h"
+#include "game/ghost/ghost_saver.h"
 
 namespace game {
 namespace {
@@ -166,6 +168,40 @@ TEST_F(GhostSet, AWriterKilledAtAnyMomentLeavesOneWholeSet) {
     EXPECT_TRUE(t == std::vector<int>(5, 1) || t == std::vector<int>(5, 2)) << t[0] << t[1] << t[2] << t[3] << t[4];
     EXPECT_EQ(entries(), 6u);
   }
+}
+
+// Sets queued on the saver are written off the main thread, in order, each
+// whole; what waits on them is told on the main thread. Headless, that is at
+// the end of the frame that queued them, so a run stays the same frame for
+// frame.
+TEST_F(GhostSet, TheSaverWritesInOrderAndTellsAtTheWaitingPoints) {
+  sl::Engine e(sl::Engine::Options{true, dir_.string()});
+  GhostSaver& saver = GhostSaver::of(e);
+  std::vector<std::pair<int, bool>> told;
+  for (int tag = 1; tag <= 3; ++tag) {
+    saver.save(manifest_, run(tag, 10 + tag), [&told, tag](bool saved) { told.emplace_back(tag, saved); });
+  }
+  GhostSaver::finishAll(e);
+  EXPECT_EQ(told, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, true}}));
+  EXPECT_EQ(checkGhostSet(manifest_), GhostSetState::Complete);
+  EXPECT_EQ(tags(), std::vector<int>(5, 3));
+
+  told.clear();
+  saver.save(manifest_, run(4, 5), [&told](bool saved) { told.emplace_back(4, saved); });
+  e.frame(1.0 / 60.0);
+  EXPECT_EQ(told, (std::vector<std::pair<int, bool>>{{4, true}}));
+  EXPECT_TRUE(saver.idle());
+
+  // A set that cannot be written says so, and the stored one stays.
+  told.clear();
+  std::vector<GhostSetFile> astray = run(5, 5);
+  astray[1].path = dir_ / "elsewhere" / "GTyreFL3";
+  sl::LogCapture logs;
+  saver.save(manifest_, std::move(astray), [&told](bool saved) { told.emplace_back(5, saved); });
+  GhostSaver::finishAll(e);
+  EXPECT_EQ(told, (std::vector<std::pair<int, bool>>{{5, false}}));
+  EXPECT_TRUE(logs.contains("Cannot write ghost set"));
+  EXPECT_EQ(tags(), std::vector<int>(5, 4));
 }
 
 }  // namespace

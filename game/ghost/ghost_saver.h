@@ -1,0 +1,68 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "game/ghost/ghost_set.h"
+
+namespace game {
+
+// Writes ghost sets on a worker thread, so the frame in which a run ends
+// never waits for the disk's syncs. Sets are written one at a time, in the
+// order they were queued, each still replaced as a whole (writeGhostSet).
+//
+// What depends on a write having happened (the stored score) is told on
+// the main thread: in a window at the end of the first frame after the
+// write; headless at the end of the frame that queued it (waiting for it
+// there, so a headless run stays the same frame for frame and everything
+// it leaves in the store is there when the frame ends); and always at the
+// points that need the files: a scene switch, a ghost recorder loading its
+// run, the engine's end.
+class GhostSaver : public sl::EngineSystem {
+ public:
+  using Done = std::function<void(bool saved)>;
+
+  explicit GhostSaver(sl::Engine& engine) : engine_(engine) {}
+  ~GhostSaver() override;
+
+  // The engine's saver, installed on first use.
+  static GhostSaver& of(sl::Engine& engine) { return engine.install<GhostSaver>(); }
+  // Waits for the saver of the engine if it has one (a reader about to read).
+  static void finishAll(sl::Engine& engine);
+
+  void save(std::filesystem::path manifest, std::vector<GhostSetFile> files, Done done);
+  // Blocks until every queued set is written, then tells their Done.
+  void finish();
+  // Nothing queued or being written.
+  bool idle();
+
+  void onEndFrame() override;
+  void onSceneCleared() override { finish(); }
+
+ private:
+  struct Job {
+    std::filesystem::path manifest;
+    std::vector<GhostSetFile> files;
+    Done done;
+    bool saved = false;
+  };
+  void run();
+  void tell();
+
+  sl::Engine& engine_;
+  std::mutex mutex_;
+  std::condition_variable wake_, written_;
+  std::deque<Job> queue_;
+  std::vector<Job> finished_;
+  bool writing_ = false;
+  bool stop_ = false;
+  std::thread thread_;  // started with the first set
+};
+
+}  // namespace game
