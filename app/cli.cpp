@@ -14,8 +14,11 @@
 namespace app {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
-void onSignal(int) { g_interrupted = 1; }
+// What a run ends with: 128 + the signal that stopped it, or `code`.
+int exitCode(int code) { return stopSignal() ? 128 + stopSignal() : code; }
+
+// A year of frames at 60 fps; more is a typing mistake.
+constexpr long kMaxFrames = 60L * 60 * 60 * 24 * 365;
 
 bool number(const std::string& s, double& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -62,23 +65,28 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(v)) return false;
       out.promoUrl = v;
     } else if (a == "--frames") {
-      double n = 0;
       if (!value(v)) return false;
-      if (!number(v, n) || n < 0 || n != std::floor(n)) {
-        error = "--frames needs a whole number";
+      long n = -1;
+      auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 0 || n > kMaxFrames) {
+        error = "--frames needs a whole number from 0 to " + std::to_string(kMaxFrames);
         return false;
       }
-      out.frames = static_cast<long>(n);
+      out.frames = n;
     } else if (a == "--fixed-dt") {
       if (!value(v)) return false;
-      if (!number(v, out.fixedDt) || out.fixedDt <= 0 || out.fixedDt > 1) {
-        error = "--fixed-dt needs seconds between 0 and 1";
+      if (!number(v, out.fixedDt) || out.fixedDt < 1e-4 || out.fixedDt > 1) {
+        error = "--fixed-dt needs seconds from 0.0001 to 1";
         return false;
       }
     } else {
       error = "unknown argument " + a;
       return false;
     }
+  }
+  if (out.headless && !out.screenshot.empty()) {
+    error = "--screenshot needs a window: leave out --headless (SDL_VIDEODRIVER=offscreen draws without a display)";
+    return false;
   }
   return true;
 }
@@ -88,8 +96,7 @@ int run(const CommandLine& cl) {
     std::cout << usage();
     return 0;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
+  catchStopSignals();
 
   GameHost::Options ho;
   ho.headless = cl.headless;
@@ -112,16 +119,16 @@ int run(const CommandLine& cl) {
       ScriptRunner runner(host, std::cout);
       if (!runner.runFile(cl.script)) {
         std::cerr << runner.error() << "\n";
-        return 1;
+        return exitCode(1);
       }
       if (!host.ensureStarted()) return 2;
     }
-    for (long i = 0; (cl.frames < 0 ? cl.script.empty() : i < cl.frames) && !g_interrupted &&
+    for (long i = 0; (cl.frames < 0 ? cl.script.empty() : i < cl.frames) && !stopSignal() &&
                      !host.engine().platform().quitRequested();
          ++i) {
       host.step();
     }
-    return 0;
+    return exitCode(0);
   }
 
   sl::Window::Options wo;
@@ -140,21 +147,21 @@ int run(const CommandLine& cl) {
     host.setPresentHook(nullptr);
     if (!ok) {
       std::cerr << runner.error() << "\n";
-      return 1;
+      return exitCode(1);
     }
   }
   if (!host.ensureStarted()) return 2;
   double dt = cl.fixedDt;
   long frames = 0;
   const bool loop = cl.frames >= 0 || cl.script.empty();
-  while (loop && !g_interrupted && window->pollEvents() && (cl.frames < 0 || frames < cl.frames)) {
+  while (loop && !stopSignal() && window->pollEvents() && (cl.frames < 0 || frames < cl.frames)) {
     window->clear();
     host.step(dt);
     dt = window->present();
     ++frames;
   }
-  if (!cl.screenshot.empty() && !window->screenshot(cl.screenshot)) return 1;
-  return 0;
+  if (!cl.screenshot.empty() && !stopSignal() && !window->screenshot(cl.screenshot)) return 1;
+  return exitCode(0);
 }
 
 }  // namespace app

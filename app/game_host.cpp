@@ -1,6 +1,8 @@
 #include "app/game_host.h"
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
@@ -12,6 +14,22 @@
 #include "game/promo/promo_settings.h"
 
 namespace app {
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+void onStopSignal(int sig) { g_stopSignal = sig; }
+
+}  // namespace
+
+void catchStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = onStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+int stopSignal() { return g_stopSignal; }
 
 GameHost::GameHost(Options options) : options_(std::move(options)) {
   std::filesystem::path dir = options_.dataDir.empty() ? sl::Platform::defaultDataDir() : options_.dataDir;
@@ -63,19 +81,21 @@ bool GameHost::ensureStarted() {
 void GameHost::step() { step(options_.fixedFrameDt); }
 
 void GameHost::step(double realDelta) {
+  if (stopSignal()) return;  // the loops around end at their next check
   ensureStarted();
   engine_->frame(realDelta);
   if (present_) present_();
 }
 
 void GameHost::stepFrames(int frames) {
-  for (int i = 0; i < frames; ++i) step();
+  for (int i = 0; i < frames && !stopSignal(); ++i) step();
 }
 
 void GameHost::stepSeconds(double seconds) {
   const double dt = options_.fixedFrameDt;
-  const int frames = static_cast<int>(std::ceil(seconds / dt - 1e-9));
-  stepFrames(frames);
+  // Bounded, so a huge wait cannot overflow the count.
+  const double n = std::ceil(std::clamp(seconds, 0.0, 1e9) / dt - 1e-9);
+  for (long long i = 0; i < static_cast<long long>(std::min(n, 1e12)) && !stopSignal(); ++i) step();
 }
 
 }  // namespace app

@@ -11,6 +11,13 @@
 
 namespace app {
 
+// SIGINT and SIGTERM ask the game to stop: every loop (frames, waits, the
+// window) ends at the next frame, the store is flushed as the host goes,
+// and the process exits with 128 + the signal's number.
+void catchStopSignals();
+// The signal that asked to stop, or 0.
+int stopSignal();
+
 // Boots the engine with every platform system the game needs, registers the
 // game and its persistent services, and starts the first scene on demand.
 // The binary, the script runner and the test harness all go through here.

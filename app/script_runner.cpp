@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/input/input.h"
 #include "engine/render/quality.h"
 #include "engine/store/store_system.h"
 #include "engine/ui/button.h"
@@ -23,6 +26,14 @@ bool parseDouble(const std::string& s, double& out) {
   const char* end = s.data() + s.size();
   auto r = std::from_chars(s.data(), end, out);
   return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
+}
+
+// Waits longer than a day are typing mistakes, and their frame counts
+// would not fit an int.
+constexpr double kMaxScriptSeconds = 24 * 60 * 60;
+
+bool parseSeconds(const std::string& s, double& out) {
+  return parseDouble(s, out) && out >= 0 && out <= kMaxScriptSeconds;
 }
 
 bool parseInt(const std::string& s, int& out) {
@@ -113,8 +124,9 @@ bool ScriptRunner::tokenize(const std::string& line, Args& out, std::string& err
 }
 
 bool ScriptRunner::runFile(const std::string& path) {
+  std::error_code ec;
   std::ifstream in(path);
-  if (!in) {
+  if (!std::filesystem::is_regular_file(path, ec) || !in) {
     error_ = "cannot open script " + path;
     return false;
   }
@@ -124,7 +136,9 @@ bool ScriptRunner::runFile(const std::string& path) {
 }
 
 bool ScriptRunner::runText(const std::string& text, const std::string& source) {
-  std::istringstream in(text);
+  // Editors on other systems start a file with a byte-order mark.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  std::istringstream in(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -137,6 +151,7 @@ bool ScriptRunner::runText(const std::string& text, const std::string& source) {
     }
     if (args.empty()) continue;
     err = runCommand(args);
+    if (stopSignal()) err = "stopped by signal " + std::to_string(stopSignal());
     if (!err.empty()) {
       error_ = source + ":" + std::to_string(number) + ": " + err + ": " + line;
       return false;
@@ -186,12 +201,12 @@ void BuiltinCommands::install(ScriptRunner& r) {
     if (a.size() != 2 || !parseInt(a[1], n) || n < 0) return "usage: frames N";
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     s.advanced();
-    for (int i = 0; i < n && !s.host().engine().platform().quitRequested(); ++i) s.host().step();
+    for (int i = 0; i < n && !s.host().engine().platform().quitRequested() && !stopSignal(); ++i) s.host().step();
     return {};
   });
   r.addCommand("wait", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
     double secs = 0;
-    if (a.size() != 2 || !parseDouble(a[1], secs) || secs < 0) return "usage: wait SECONDS";
+    if (a.size() != 2 || !parseSeconds(a[1], secs)) return "usage: wait SECONDS (0 to 86400)";
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     s.advanced();
     s.host().stepSeconds(secs);
@@ -199,6 +214,10 @@ void BuiltinCommands::install(ScriptRunner& r) {
   });
   r.addCommand("key", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
     if (auto e = need(a, 2, "key KEY"); !e.empty()) return e;
+    std::string spelled;
+    if (!sl::Input::isKeyName(a[1], &spelled)) {
+      return "no key named \"" + a[1] + "\"" + (spelled.empty() ? std::string() : "; did you mean \"" + spelled + "\"?");
+    }
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     s.advanced();
     // Down lands in the first frame, up in the second.
@@ -224,6 +243,7 @@ void BuiltinCommands::install(ScriptRunner& r) {
     for (int i = 0; i < 5; ++i) {
       if (!parseDouble(a[static_cast<size_t>(i) + 1], v[i])) return "usage: drag X1 Y1 X2 Y2 SECONDS";
     }
+    if (!parseSeconds(a[5], v[4])) return "usage: drag X1 Y1 X2 Y2 SECONDS (0 to 86400)";
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     s.advanced();
     glm::vec2 from(static_cast<float>(v[0]), static_cast<float>(v[1]));
@@ -280,7 +300,7 @@ void BuiltinCommands::install(ScriptRunner& r) {
   });
   r.addCommand("hold", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
     double secs = 0;
-    if (a.size() != 3 || !parseDouble(a[2], secs) || secs < 0) return "usage: hold NAME SECONDS";
+    if (a.size() != 3 || !parseSeconds(a[2], secs)) return "usage: hold NAME SECONDS (0 to 86400)";
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     s.advanced();
     std::string why;
@@ -303,7 +323,7 @@ void BuiltinCommands::install(ScriptRunner& r) {
       st.setInt(a[2], v);
     } else if (a[1] == "float") {
       double v = 0;
-      if (!parseDouble(a[3], v)) return "not a number: " + a[3];
+      if (!parseDouble(a[3], v) || std::abs(v) > std::numeric_limits<float>::max()) return "not a float: " + a[3];
       st.setFloat(a[2], static_cast<float>(v));
     } else if (a[1] == "string") {
       st.setString(a[2], a[3]);
@@ -328,7 +348,9 @@ void BuiltinCommands::install(ScriptRunner& r) {
   });
   r.addCommand("until", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
     double secs = 0;
-    if (a.size() != 4 || a[1] != "active" || !parseDouble(a[3], secs)) return "usage: until active NAME SECONDS";
+    if (a.size() != 4 || a[1] != "active" || !parseSeconds(a[3], secs)) {
+      return "usage: until active NAME SECONDS (0 to 86400)";
+    }
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     s.advanced();
     const double dt = s.host().options().fixedFrameDt;
@@ -339,6 +361,7 @@ void BuiltinCommands::install(ScriptRunner& r) {
       sl::Object* o = isPath ? e.findPath(a[2]) : e.findActiveByName(a[2]);
       if (o && o->activeInHierarchy()) return {};
       if (waited + 1e-9 >= secs) return "\"" + a[2] + "\" not active after " + a[3] + " s";
+      if (stopSignal()) return {};
       s.host().step();
       waited += dt;
     }

@@ -33,6 +33,9 @@ class Input {
   void keyDown(std::string_view key);
   void keyUp(std::string_view key);
   void setGamepadAxis(std::string_view axis, float value);
+  // A name a keyboard key has as the window reports it (exact spelling);
+  // `canonical` gets the spelling of a name that differs only in case.
+  static bool isKeyName(std::string_view key, std::string* canonical = nullptr);
   void setTilt(const glm::vec3& acceleration) { tilt_ = acceleration; }
 
   // Called at the start of a frame.

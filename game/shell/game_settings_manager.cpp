@@ -1,5 +1,6 @@
 #include "game/shell/game_settings_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -66,7 +67,14 @@ void GameSettingsManager::onEnable() {
     ClickSoundsValue = prefs.getFloat(keys::ClickChange);
     GameMusicValue = prefs.getFloat(keys::MusicChange);
   }
-  gfxValue = tempValueofGraphics = graphicsFinal_Value = prefs.getInt(keys::Graphics);
+  int graphics = prefs.getInt(keys::Graphics);
+  // A stored value outside the three levels would run the arrows off the end.
+  if (graphics < kMinGfx || graphics > kMaxGfx) {
+    sl::log::warning("Settings: stored \"Graphics\" " + std::to_string(graphics) + " is not a quality level; showing " +
+                     std::to_string(std::clamp(graphics, kMinGfx, kMaxGfx)));
+    graphics = std::clamp(graphics, kMinGfx, kMaxGfx);
+  }
+  gfxValue = tempValueofGraphics = graphicsFinal_Value = graphics;
   controlsValue = controlsFinal_Values = prefs.getInt(keys::Controls, 0);
   SettingsCheck();
 }
@@ -94,7 +102,7 @@ void GameSettingsManager::SetGfxLeft() { browseGfx(-1); }
 void GameSettingsManager::SetGfxRight() { browseGfx(+1); }
 
 void GameSettingsManager::browseGfx(int step) {
-  tempValueofGraphics += step;
+  tempValueofGraphics = std::clamp(tempValueofGraphics + step, kMinGfx, kMaxGfx);
   setGfxText(upperName(tempValueofGraphics));
   sl::quality::setLevel(tempValueofGraphics);
   graphicsFinal_Value = tempValueofGraphics;
@@ -104,9 +112,9 @@ void GameSettingsManager::browseGfx(int step) {
 
 void GameSettingsManager::SetLeftRightButtonsOfGfx(int number, int min, int max) {
   bool left = true, right = true;
-  if (number == min) {
+  if (number <= min) {
     left = false;
-  } else if (number == max) {
+  } else if (number >= max) {
     right = false;
   }
   if (leftGfxButton) leftGfxButton->setInteractable(left);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include "engine/store/pref_store.h"
 #include "engine/store/store_system.h"
 #include "harness.h"
 
@@ -55,6 +58,48 @@ TEST_F(GameHarness, ALeftLockFileLocksNothing) {
   app::GameHost& host = bootWithoutScene();
   EXPECT_TRUE(host.folderInUse().empty());
   EXPECT_FALSE(sl::prefs().isInMemory());
+}
+
+// A stop asked by a signal ends even a long wait, saves what the script
+// stored and exits with 128 + the signal.
+TEST(Signals, StopARunCleanlyEvenWhileAScriptWaits) {
+  const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "stuntline";
+  if (!fs::exists(exe)) GTEST_SKIP() << "no game binary beside the tests";
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    char tmpl[] = "/tmp/stuntline-signal-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string script = std::string(tmpl) + "/run.txt";
+    std::ofstream(script) << "set int Earning 4321\nframes 2\ndump scene\nwait 86400\n";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execl(exe.c_str(), "stuntline", "--headless", "--data-dir", tmpl, "--script", script.c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    std::string seen;
+    char buf[256];
+    for (ssize_t n; seen.find("\"scene\"") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0;) {
+      seen.append(buf, static_cast<size_t>(n));
+    }
+    ASSERT_NE(seen.find("\"scene\""), std::string::npos) << seen;
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(out[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    sl::PrefStore store;
+    ASSERT_TRUE(store.open(std::string(tmpl) + "/prefs.sqlite", sl::PrefStore::Access::ReadOnly));
+    EXPECT_EQ(store.getInt("Earning"), 4321);
+    store.close();
+    fs::remove_all(tmpl);
+  }
 }
 
 }  // namespace

@@ -111,10 +111,44 @@ TEST(CommandLine, ParsesAndRejects) {
   EXPECT_DOUBLE_EQ(cl.fixedDt, 0.02);
   EXPECT_EQ(cl.scene, "Garage");
   for (std::vector<std::string> bad : {std::vector<std::string>{"--frames"}, {"--frames", "-3"}, {"--fixed-dt", "0"},
-                                       {"--warp"}}) {
+                                       {"--warp"}, {"--frames", "99999999999999999999999"}, {"--frames", "1e3"},
+                                       {"--fixed-dt", "1e-300"}, {"--headless", "--screenshot", "x.png"}}) {
     app::CommandLine c;
-    EXPECT_FALSE(app::parseCommandLine(bad, c, err)) << bad[0];
+    EXPECT_FALSE(app::parseCommandLine(bad, c, err)) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
   }
+}
+
+// Numbers a typing slip or a hostile script can produce: each is refused
+// with the line, not run for ever, overflowed or stored as infinity.
+TEST_F(Script, OutOfRangeNumbersAndUnknownKeysAreRefused) {
+  struct Case {
+    std::string script;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"wait 1e308\n", "t:1: usage: wait SECONDS"},
+      {"hold Gas 1e300\n", "t:1: usage: hold NAME SECONDS"},
+      {"drag 0 0 10 10 1e300\n", "t:1: usage: drag X1 Y1 X2 Y2 SECONDS"},
+      {"until active Nowhere 1e300\n", "t:1: usage: until active NAME SECONDS"},
+      {"set float K 1e39\n", "t:1: not a float: 1e39"},
+      {"key NoSuchKey\n", "t:1: no key named \"NoSuchKey\""},
+      {"key escape\n", "t:1: no key named \"escape\"; did you mean \"Escape\"?"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream ignored;
+    app::ScriptRunner r(host(), ignored);
+    EXPECT_FALSE(r.runText(c.script, "t")) << c.script;
+    EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
+  }
+  EXPECT_FALSE(sl::prefs().hasKey("K"));
+  // A folder is not a script; a script from an editor that marks its files
+  // with a byte-order mark runs.
+  std::ostringstream out;
+  app::ScriptRunner r(host(), out);
+  EXPECT_FALSE(r.runFile(dataDir().string()));
+  EXPECT_EQ(r.error().rfind("cannot open script", 0), 0u) << r.error();
+  ASSERT_TRUE(r.runText("\xEF\xBB\xBFset int Level 3\nget int Level\n", "t")) << r.error();
+  EXPECT_EQ(out.str(), "{\"kind\":\"pref\",\"name\":\"Level\",\"value\":3}\n");
 }
 
 }  // namespace

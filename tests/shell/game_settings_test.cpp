@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/platform/localization.h"
@@ -122,21 +124,36 @@ TEST_F(Settings, BrowsingPreviewsCancelRestoresAndSaveStoresTheLastBrowse) {
   EXPECT_EQ(gsm().tempValueofGraphics, 2);
 }
 
-TEST_F(Settings, StoredValuesOutsideTheirRangesShowNothing) {
-  openList([] {
-    sl::prefs().setInt(keys::FirstRunSet, 1);
-    sl::prefs().setInt(keys::Graphics, 7);
-    sl::prefs().setInt(keys::Controls, 5);
-  });
-  VehicleController::setControlMode(ControlMode::TouchButtons);
-  openPanel();
-  EXPECT_EQ(label("gfxText"), "");
-  EXPECT_EQ(sl::quality::level(), 7);
-  EXPECT_EQ(glow(), -1);
-  EXPECT_EQ(VehicleController::controlMode(), ControlMode::TouchButtons);
-  // Both arrows work from a value between the ends.
-  EXPECT_TRUE(interactable("leftGfxButton"));
-  EXPECT_TRUE(interactable("rightGfxButton"));
+// A stored quality level outside the three is brought to the nearest end,
+// with a log line: left as it was, its arrows ran past the ends (and INT_MAX
+// overflowed). Control modes outside the three show no choice.
+TEST_F(Settings, StoredValuesOutsideTheirRangesAreKeptInBounds) {
+  struct Case {
+    int stored;
+    const char* shown;
+    bool left, right;
+  };
+  const Case cases[] = {{7, "HIGH", true, false}, {3, "HIGH", true, false}, {INT_MAX, "HIGH", true, false},
+                        {-1, "LOW", false, true}, {INT_MIN, "LOW", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    openList([&] {
+      sl::prefs().setInt(keys::FirstRunSet, 1);
+      sl::prefs().setInt(keys::Graphics, c.stored);
+      sl::prefs().setInt(keys::Controls, 5);
+    });
+    VehicleController::setControlMode(ControlMode::TouchButtons);
+    sl::LogCapture log;
+    openPanel();
+    EXPECT_TRUE(log.contains("is not a quality level"));
+    EXPECT_EQ(label("gfxText"), c.shown);
+    EXPECT_EQ(glow(), -1);
+    EXPECT_EQ(VehicleController::controlMode(), ControlMode::TouchButtons);
+    EXPECT_EQ(interactable("leftGfxButton"), c.left);
+    EXPECT_EQ(interactable("rightGfxButton"), c.right);
+    ASSERT_TRUE(press(c.left ? "leftGfxButton" : "rightGfxButton"));
+    EXPECT_EQ(label("gfxText"), "MEDIUM");
+  }
 }
 
 TEST_F(Settings, APickedLanguageWaitsForConfirmOrSave) {
