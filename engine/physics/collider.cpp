@@ -51,6 +51,13 @@ void Collider::setTrigger(bool trigger) {
   shapeChanged();
 }
 
+void Collider::setSurface(const Surface& s) {
+  if (!std::isfinite(s.grip) || !std::isfinite(s.drag) || s.grip < 0.0f || s.drag < 0.0f) {
+    return badValue(*this, "surface");
+  }
+  surface_ = s;
+}
+
 void Collider::setQueryOnly(bool queryOnly) {
   if (queryOnly == queryOnly_) return;
   queryOnly_ = queryOnly;

@@ -22,6 +22,14 @@ class RigidBody;
 //
 // Friction and restitution combine by averaging, as the phone engine did;
 // a body made of several colliders uses the values of its first one.
+// How a surface drives, for wheels that roll on it: `grip` scales the
+// tyres' friction and `drag` adds rolling resistance in m/s² (grass and
+// verges: less grip, more drag; the road: 1 and 0).
+struct Surface {
+  float grip = 1.0f;
+  float drag = 0.0f;
+};
+
 class Collider : public Component {
  public:
   Collider();
@@ -38,6 +46,8 @@ class Collider : public Component {
   void setQueryOnly(bool queryOnly);
   float friction() const { return friction_; }
   void setFriction(float f);
+  const Surface& surface() const { return surface_; }
+  void setSurface(const Surface& s);
   float restitution() const { return restitution_; }
   void setRestitution(float r);
 
@@ -68,6 +78,7 @@ class Collider : public Component {
   glm::vec3 center_{0.0f};
   bool isTrigger_ = false;
   bool queryOnly_ = false;
+  Surface surface_;
   float friction_ = 0.6f;
   float restitution_ = 0.0f;
   std::unique_ptr<State> state_;

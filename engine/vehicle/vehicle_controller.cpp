@@ -105,13 +105,21 @@ struct VehicleController::Impl {
       const btCollisionObject* self;
     };
 
+    // What each ray of the last step hit, in Bullet's wheel order (it asks
+    // once per wheel, in order, and keeps only a fixed stand-in itself).
+    std::array<const btCollisionObject*, 8> hits{};
+    size_t next = 0;
+
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
       Callback cb(from, to, self);
+      const size_t slot = next++;
+      if (slot < hits.size()) hits[slot] = nullptr;
       // The default sub-simplex cast misses or lands early on large boxes
       // (a floor, a long straight); GJK holds up at any size.
       cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
       world->rayTest(from, to, cb);
       if (!cb.hasHit()) return nullptr;
+      if (slot < hits.size()) hits[slot] = cb.m_collisionObject;
       result.m_hitPointInWorld = cb.m_hitPointWorld;
       btVector3 n = cb.m_hitNormalWorld;
       result.m_hitNormalInWorld = n.length2() > 0 ? n.normalized() : btVector3(0, 1, 0);
@@ -124,14 +132,16 @@ struct VehicleController::Impl {
 
   // The raycast vehicle with the controller's steps around its own.
   struct Vehicle : btRaycastVehicle {
-    Vehicle(const btVehicleTuning& t, btRigidBody* chassis, btVehicleRaycaster* r, VehicleController& owner)
-        : btRaycastVehicle(t, chassis, r), owner(owner) {}
+    Vehicle(const btVehicleTuning& t, btRigidBody* chassis, Raycaster* r, VehicleController& owner)
+        : btRaycastVehicle(t, chassis, r), ray(r), owner(owner) {}
     void updateAction(btCollisionWorld*, btScalar dt) override {
       if (!owner.body_ || !owner.body_->state().inWorld) return;
       owner.drive(dt);
+      ray->next = 0;
       updateVehicle(dt);
       owner.assist(dt);
     }
+    Raycaster* ray;
     VehicleController& owner;
   };
 
@@ -157,6 +167,18 @@ struct VehicleController::Impl {
   btWheelInfo* wheel(int slot) {
     int i = bulletIndex[static_cast<size_t>(slot)];
     return i >= 0 && vehicle ? &vehicle->getWheelInfo(i) : nullptr;
+  }
+  // What the wheel stood on at its last ray; the road's values in the air.
+  Surface surfaceUnder(int slot) {
+    const int i = bulletIndex[static_cast<size_t>(slot)];
+    btWheelInfo* w = wheel(slot);
+    if (!w || !w->m_raycastInfo.m_isInContact || i < 0 || static_cast<size_t>(i) >= raycaster.hits.size()) return {};
+    const btCollisionObject* o = raycaster.hits[static_cast<size_t>(i)];
+    physics_internal::Owner* owner = physics_internal::ownerOf(o);
+    if (!owner) return {};
+    if (Collider* c = owner->collider) return c->surface();
+    if (owner->body && !owner->body->state().parts.empty()) return owner->body->state().parts.front()->surface();
+    return {};
   }
 };
 
@@ -463,7 +485,7 @@ void VehicleController::drive(float dt) {
     if (!w) continue;
     const bool front = i < 2;
     const bool isDriven = suspension_.drive == DriveWheels::All || (suspension_.drive == DriveWheels::Front) == front;
-    w->m_frictionSlip = front ? tuning_.tyreGrip : rearGrip;
+    w->m_frictionSlip = (front ? tuning_.tyreGrip : rearGrip) * impl_->surfaceUnder(i).grip;
     w->m_maxSuspensionForce = mass * kGravity * 8.0f;
     w->m_rollInfluence = suspension_.rollInfluence;
     w->m_engineForce = isDriven && driven > 0 ? engineAccel * mass / static_cast<float>(driven) : 0.0f;
@@ -507,6 +529,8 @@ void VehicleController::assist(float dt) {
     float decel = tuning_.dragAtTopSpeed * (speed / vTop) * (speed / vTop);
     if (onGround > 0) {
       decel += tuning_.rollingResistance;
+      // Each wheel on a draggy surface (grass) adds its share.
+      for (int i = 0; i < kWheelCount; ++i) decel += impl_->surfaceUnder(i).drag / kWheelCount;
       if (applied_.gas == 0.0f && gear_ > 0) decel += tuning_.engineBraking;
     }
     float dv = std::min(decel * dt, speed);

@@ -165,8 +165,11 @@ std::unique_ptr<CourseArt> make(const std::string& theme) {
   a->kerb = mat({1, 1, 1, 1});
   a->deck = mat(p.deck, "noise");
   a->planks = mat({0.66f, 0.46f, 0.28f, 1}, "stripes", {1.0f, 0.5f});
-  a->ground = mat(p.ground, p.groundTexture, {0.05f, 0.05f});
+  // The ground far below the verges a shade darker, so the drop reads.
+  a->ground = mat(p.ground * glm::vec4(0.72f, 0.72f, 0.72f, 1.0f), p.groundTexture, {0.05f, 0.05f});
   a->pillar = mat(p.deck * 0.9f);
+  a->verge = mat(p.ground * glm::vec4(1.05f, 1.05f, 1.05f, 1.0f), p.groundTexture, {0.12f, 0.12f});
+  a->bank = mat(glm::mix(p.rock, p.ground, 0.35f), "noise", {0.15f, 0.15f});
   a->checker = mat({1, 1, 1, 1}, "checker", {1.0f, 1.0f});
   a->coin = glowing({1.0f, 0.80f, 0.15f, 1}, {0.35f, 0.25f, 0.0f}, 0.9f);
   a->timeBonus = glowing({1, 1, 1, 1}, {0.05f, 0.2f, 0.3f});

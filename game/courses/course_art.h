@@ -16,6 +16,7 @@ struct CourseArt {
   std::string theme;
   sl::MaterialPtr asphalt, kerb, deck, planks, ground, pillar, checker, coin, timeBonus, nitro, gate, respawn,
       boost, crate, spinner, foliage, trunk, rock, clock, wall;
+  sl::MaterialPtr verge, bank;  // the drivable strip beside the road, and its drop
   sl::MeshPtr coinMesh, timeMesh, nitroMesh, crateMesh, arrowMesh, postMesh, pillarMesh, treeMesh, rockMesh,
       spinnerMesh, clockMesh;
   sl::MeshPtr treeFarMesh, rockFarMesh, coinFarMesh;  // stand-ins for far away

@@ -155,6 +155,135 @@ void buildRoad(sl::Engine& e, Object& road, const std::string& name, const Cours
   o.add<sl::MeshCollider>().setMesh(std::move(colVerts), std::move(colIdx));
 }
 
+// Verges: a flat strip of grass each side of the road where the road runs
+// at grade, drivable but slow, ending in a drop down to the ground far
+// below. Bridges and gaps have none (there the car really leaves the
+// course); beside a ramp the verge stays at the ramp's foot.
+constexpr float kVerge = 10.0f;       // flat width beyond the road edge
+constexpr sl::Surface kGrass{0.7f, 3.0f};
+
+bool hasVerge(const CourseDesc& desc, const CoursePoint& p) {
+  if (!p.road) return false;
+  if (p.piece < 0) return true;
+  const CoursePiece::Kind k = desc.pieces[static_cast<size_t>(p.piece)].kind;
+  return k != CoursePiece::Kind::Bridge && k != CoursePiece::Kind::Gap;
+}
+
+void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const CoursePath& path, float groundY,
+                 const CourseArt& art) {
+  const auto& pts = path.points();
+  const size_t n = pts.size();
+  // The height each point's verge lies at: the road's, but a ramp's foot.
+  std::vector<float> rampFoot(n, 0.0f);
+  for (size_t i = 0; i < n; ++i) {
+    const int pc = pts[i].piece;
+    const bool ramp = pc >= 0 && desc.pieces[static_cast<size_t>(pc)].kind == CoursePiece::Kind::Ramp;
+    rampFoot[i] = ramp ? (i > 0 && pts[i - 1].piece == pc ? rampFoot[i - 1] : pts[i].position.y) : pts[i].position.y;
+  }
+  // How far out the inner side of a bend may reach before it folds over.
+  std::vector<float> reachL(n, 1e9f), reachR(n, 1e9f);
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const glm::vec3 a = pts[i - 1].forward, b = pts[i + 1].forward;
+    const float ds = std::max(1e-3f, pts[i + 1].distance - pts[i - 1].distance);
+    const float turn = (a.z * b.x - a.x * b.z) / ds;  // > 0 turning right
+    if (std::abs(turn) < 1e-4f) continue;
+    const float reach = std::max(0.0f, 0.85f / std::abs(turn) - pts[i].halfWidth);
+    (turn > 0.0f ? reachR : reachL)[i] = reach;
+  }
+  for (int sideIndex = 0; sideIndex < 2; ++sideIndex) {
+    const float side = sideIndex == 0 ? -1.0f : 1.0f;
+    const auto& reach = sideIndex == 0 ? reachL : reachR;
+    size_t i = 0;
+    int run = 0;
+    while (i < n) {
+      while (i < n && !hasVerge(desc, pts[i])) ++i;
+      size_t j = i;
+      while (j + 1 < n && hasVerge(desc, pts[j + 1])) ++j;
+      if (i >= n) break;
+      if (j > i) {
+        sl::MeshBuilder top, drop, marks;
+        float nextMark = pts[i].distance + 2.0f;
+        std::vector<glm::vec3> colVerts;
+        std::vector<uint32_t> colIdx;
+        struct Ring {
+          glm::vec3 in, out, foot;
+          float v;
+        };
+        auto ring = [&](size_t k) {
+          const Section s = section(pts[k]);
+          Ring r;
+          r.in = side < 0 ? s.l : s.r;
+          const float y = std::min(r.in.y, rampFoot[k]);
+          r.in.y = y - 0.02f;
+          const float flat = std::min(kVerge, reach[k]);
+          const float fall = std::max(0.0f, y - groundY);
+          const float outward = std::min(fall, std::max(0.0f, reach[k] - flat));
+          r.out = r.in + pts[k].right * (side * flat);
+          r.foot = r.out + pts[k].right * (side * std::max(outward, fall * 0.25f));
+          r.foot.y = groundY;
+          r.v = pts[k].distance;
+          return r;
+        };
+        Ring prev = ring(i);
+        for (size_t k = i + 1; k <= j; ++k) {
+          const Ring r = ring(k);
+          // Wound to face up (left side) or mirrored (right side).
+          if (side < 0) {
+            quad(top, r.out, r.in, prev.in, prev.out, {-kVerge, r.v}, {0, r.v}, {0, prev.v}, {-kVerge, prev.v});
+            quad(drop, r.foot, r.out, prev.out, prev.foot, {0, r.v}, {1, r.v}, {1, prev.v}, {0, prev.v});
+          } else {
+            quad(top, r.in, r.out, prev.out, prev.in, {0, r.v}, {kVerge, r.v}, {kVerge, prev.v}, {0, prev.v});
+            quad(drop, r.out, r.foot, prev.foot, prev.out, {1, r.v}, {0, r.v}, {0, prev.v}, {1, prev.v});
+          }
+          const uint32_t b = static_cast<uint32_t>(colVerts.size());
+          colVerts.insert(colVerts.end(), {prev.in, prev.out, prev.foot, r.in, r.out, r.foot});
+          if (side < 0) {
+            colIdx.insert(colIdx.end(), {b + 4, b + 3, b + 0, b + 4, b + 0, b + 1, b + 5, b + 4, b + 1, b + 5, b + 1, b + 2});
+          } else {
+            colIdx.insert(colIdx.end(), {b + 3, b + 4, b + 1, b + 3, b + 1, b + 0, b + 4, b + 5, b + 2, b + 4, b + 2, b + 1});
+          }
+          // Marker posts along the edge show where the drop begins.
+          if (r.v >= nextMark && glm::distance(r.in, r.out) > 2.0f) {
+            nextMark = r.v + 6.0f;
+            const glm::vec3 at = r.out - pts[k].right * (side * 0.4f);
+            const glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
+            marks.append(*sl::meshes::box({0.16f, 0.8f, 0.16f}, {0.95f, 0.95f, 0.95f, 1}),
+                         glm::translate(m, {0, 0.4f, 0}));
+            marks.append(*sl::meshes::box({0.18f, 0.22f, 0.18f}, {0.9f, 0.15f, 0.12f, 1}),
+                         glm::translate(m, {0, 0.78f, 0}));
+          }
+          prev = r;
+        }
+        // Where a verge stops (a bridge, a gap), a face down to the ground.
+        auto cap = [&](size_t k, bool atStart) {
+          const Ring r = ring(k);
+          const glm::vec3 inFoot(r.in.x, groundY, r.in.z), outFoot(r.out.x, groundY, r.out.z);
+          if (atStart != (side < 0)) {
+            quad(drop, inFoot, r.in, r.out, outFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+          } else {
+            quad(drop, outFoot, r.out, r.in, inFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+          }
+        };
+        if (i > 0) cap(i, true);
+        if (j + 1 < n) cap(j, false);
+        sl::MeshBuilder all;
+        all.append(*top.build());
+        all.beginSubmesh();
+        all.append(*drop.build());
+        all.beginSubmesh();
+        all.append(*marks.build());
+        Object& o = child(e, parent, numbered(side < 0 ? "VergeLeft" : "VergeRight", run++));
+        o.add<sl::MeshRenderer>(all.build(), std::vector<sl::MaterialPtr>{art.verge, art.bank, art.kerb})
+            .setCastShadows(false);
+        auto& col = o.add<sl::MeshCollider>();
+        col.setMesh(std::move(colVerts), std::move(colIdx));
+        col.setSurface(kGrass);
+      }
+      i = j + 1;
+    }
+  }
+}
+
 // A flat strip lying on the road across its width (start line, respawn marks).
 sl::MeshPtr strip(float width, float depth) {
   return sl::meshes::plane({width, depth}, {width / 2.0f, depth / 2.0f});
@@ -316,6 +445,7 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
     }
     i = j + 1;
   }
+  buildVerges(e, road, desc, path, groundY, art);
   {
     const float end = path.length();
     const CoursePoint p = path.at(end);
@@ -480,6 +610,9 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
     ground.setLocalPosition({(lo.x + hi.x) * 0.5f, groundY, (lo.z + hi.z) * 0.5f});
     addRenderer(ground, sl::meshes::plane({hi.x - lo.x, hi.z - lo.z}, {(hi.x - lo.x), (hi.z - lo.z)}), art.ground,
                 false);
+    // Solid, so whatever falls off the course comes to rest on it.
+    ground.add<sl::BoxCollider>().setSize({hi.x - lo.x, 2.0f, hi.z - lo.z});
+    ground.get<sl::BoxCollider>()->setCenter({0, -1.0f, 0});
     // Props are batched per square of ground, so the view and the draw
     // distance cull them a square at a time instead of as one course-wide mesh.
     constexpr float kCell = 60.0f;
@@ -493,13 +626,14 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
     for (float d = 0.0f; d < path.length(); d += 9.0f) {
       const CoursePoint p = path.at(d);
       const float side = rng.next() < 0.5f ? -1.0f : 1.0f;
-      const float off = side * (p.halfWidth + rng.range(7.0f, 45.0f));
+      // Beyond the verge and its drop: the verge is kept clear to drive on.
+      const float off = side * (p.halfWidth + kVerge + rng.range(7.0f, 45.0f));
       glm::vec3 where = p.position + p.right * off;
       where.y = groundY;
       hint = path.nearest(where, hint);
       const CoursePoint& near = pts[hint];
       const glm::vec2 gap(where.x - near.position.x, where.z - near.position.z);
-      if (glm::length(gap) < near.halfWidth + 4.0f) continue;
+      if (glm::length(gap) < near.halfWidth + kVerge + 4.0f) continue;
       const float turn = rng.range(0.0f, 6.2831f);
       const float scale = rng.range(0.8f, 1.4f);
       glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), where), turn, glm::vec3(0, 1, 0));

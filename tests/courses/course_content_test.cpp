@@ -1,31 +1,39 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <tuple>
 
 #include "courses/course_driving.h"
 #include "engine/core/log.h"
+#include "game/prefabs/vehicle_models.h"
 
 namespace {
 
 using coursetest::driveCourse;
 using game::CourseCatalogue;
 
-class CourseContent : public ::testing::TestWithParam<int> {};
+constexpr int kVehicles = 5;
 
-// The autopilot in the first vehicle finishes each course in time, stays out
-// of the fail zones, picks up at least half the coins and stops on the
+// (vehicle index, course index): one CTest case each, so the 150 runs
+// spread over the test jobs.
+class CourseContent : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+// The autopilot in every vehicle finishes each course in time, stays out of
+// the fail zones, picks up at least half the coins and stops on the
 // run-off.
 TEST_P(CourseContent, AutopilotFinishesInTime) {
-  const int i = GetParam();
+  const auto [v, i] = GetParam();
   sl::log::setQuiet(true);
   const game::CourseDesc* info = CourseCatalogue::shared().info(i);
   ASSERT_NE(info, nullptr) << CourseCatalogue::shared().error(i);
-  const coursetest::RunResult r = driveCourse(i, info->LevelTime + 60.0f);
+  ASSERT_LT(static_cast<size_t>(v), game::vehicleModels().size());
+  const std::string& name = game::vehicleModels()[static_cast<size_t>(v)].name;
+  const coursetest::RunResult r = driveCourse(i, info->LevelTime + 60.0f, name);
   sl::log::setQuiet(false);
   const float left = info->LevelTime - r.elapsed;
-  std::printf("[ course %02d ] %5.1f s of %3.0f, %5.1f s left, coins %d/%d, resets %d, stopped %s %.0f m past the finish\n",
-              i + 1, r.elapsed, info->LevelTime, left, r.coins, info->NoOfCoins, r.resets, r.stopped ? "yes" : "no",
-              r.stopDistance);
+  std::printf("[ %-12s course %02d ] %5.1f s of %3.0f, %5.1f s left, coins %d/%d, resets %d, stopped %s %.0f m past the finish\n",
+              name.c_str(), i + 1, r.elapsed, info->LevelTime, left, r.coins, info->NoOfCoins, r.resets,
+              r.stopped ? "yes" : "no", r.stopDistance);
   RecordProperty("seconds_left", std::to_string(left));
   EXPECT_EQ(r.gameOver, 0) << "entered a fail zone at " << r.progress << " m";
   ASSERT_TRUE(r.finished) << "did not reach the finish";
@@ -35,10 +43,13 @@ TEST_P(CourseContent, AutopilotFinishesInTime) {
   EXPECT_TRUE(r.stopped) << "did not come to rest after the finish";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, CourseContent, ::testing::Range(0, CourseCatalogue::kCourseCount),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           char buf[32];
-                           std::snprintf(buf, sizeof buf, "Level%02d", p.param + 1);
+INSTANTIATE_TEST_SUITE_P(Levels, CourseContent,
+                         ::testing::Combine(::testing::Range(0, kVehicles),
+                                            ::testing::Range(0, CourseCatalogue::kCourseCount)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& p) {
+                           char buf[48];
+                           std::snprintf(buf, sizeof buf, "Vehicle%d_Level%02d", std::get<0>(p.param),
+                                         std::get<1>(p.param) + 1);
                            return std::string(buf);
                          });
 

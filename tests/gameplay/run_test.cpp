@@ -231,6 +231,29 @@ TEST_F(Run, FailZoneShowsTheFailedPanelAfterASecond) {
   EXPECT_EQ(sl::prefs().getInt(keys::Recorded), 1);
 }
 
+// Beside the road the verge carries the car: a car put down on the grass
+// stays on it, slowed but in the run; off the verge's edge it falls and fails.
+TEST_F(Run, TheVergeCarriesTheCarAndItsEdgeDropsIt) {
+  GameManager& gm = start(1);
+  ASSERT_TRUE(until("AllControls", 20));
+  sl::Object& v = *gm.ActiveVehicle;
+  const glm::vec3 road = v.position();
+  const float halfWidth = 6.0f;  // level 1's road is 12 m wide
+  v.setPosition(road + v.right() * (halfWidth + 5.0f) + glm::vec3(0, 0.5f, 0));
+  v.get<sl::RigidBody>()->setVelocity(glm::vec3(0.0f));
+  seconds(3.0);
+  EXPECT_NEAR(v.position().y, road.y, 0.6f) << "sank or fell off the verge";
+  EXPECT_TRUE(gm.GameMusic->object().activeSelf()) << "the verge counted as a fail zone";
+  gm.GasButton->setPressing(true);
+  seconds(2.0);
+  gm.GasButton->setPressing(false);
+  EXPECT_FALSE(active("LevelFailed"));
+  v.setPosition(road + v.right() * (halfWidth + 25.0f) + glm::vec3(0, 0.5f, 0));
+  v.get<sl::RigidBody>()->setVelocity(glm::vec3(0.0f));
+  ASSERT_TRUE(until("LevelFailed", 6)) << "fell past the verge without failing";
+  EXPECT_LT(v.position().y, road.y - 4.0f);
+}
+
 TEST_F(Run, NitroDrainsStopsAtTheLowMarkAndPushes) {
   GameManager& gm = start(1);
   ASSERT_TRUE(until("AllControls", 20));

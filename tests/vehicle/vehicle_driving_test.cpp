@@ -2,6 +2,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "vehicle/vehicle_fixture.h"
 
@@ -222,3 +223,30 @@ TEST(VehicleDriving, FlippedCarIsPutBackOnItsWheels) {
   EXPECT_NEAR(glm::length(car.object().position() - glm::vec3(20.0f, 0.0f, 30.0f)), 0.0f, 0.05f);
   EXPECT_NEAR(car.object().forward().x, -1.0f, 0.01f);
 }
+
+namespace {
+
+// Grass beside the road: the same car on the same gas is slower there but
+// still drivable; a bad surface value is refused with a log line.
+TEST(VehicleDriving, GrassSlowsTheCarAndStaysDrivable) {
+  auto run = [](const sl::Surface& surface) {
+    vehicle_test::Track t;
+    t.floor.get<sl::MeshCollider>()->setSurface(surface);
+    sl::VehicleController& car = t.spawn(vehicle_test::firstVehicle());
+    t.frames(30);
+    t.drive(car, {1.0f, 0.0f, 0.0f}, 3.0);
+    return car.speedKmh();
+  };
+  const float road = run({});
+  const float grass = run({0.7f, 3.0f});
+  EXPECT_GT(road, 30.0f);
+  EXPECT_LT(grass, road * 0.85f) << "grass should cost speed";
+  EXPECT_GT(grass, 10.0f) << "grass stays drivable";
+  sl::LogCapture log;
+  vehicle_test::Track t;
+  t.floor.get<sl::MeshCollider>()->setSurface({-1.0f, 0.0f});
+  EXPECT_TRUE(log.contains("surface"));
+  EXPECT_FLOAT_EQ(t.floor.get<sl::MeshCollider>()->surface().grip, 1.0f);
+}
+
+}  // namespace
