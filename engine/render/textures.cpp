@@ -258,6 +258,56 @@ Picture makeIcon(const std::string& n) {
       return Shape{sdPolygon(p, {{0.14f, 0.5f}, {0.78f, 0.14f}, {0.78f, 0.86f}}) - 0.04f};
     });
   }
+  if (n == "ui/tilt") {
+    // A phone leaning to the right, with its screen.
+    return icon([](glm::vec2 p) {
+      const float c = std::cos(0.42f), sn = std::sin(0.42f);
+      const glm::vec2 d = p - glm::vec2(0.5f);
+      const glm::vec2 q = glm::vec2(c * d.x + sn * d.y, -sn * d.x + c * d.y) + glm::vec2(0.5f);
+      float body = std::abs(sdBox(q, {0.5f, 0.5f}, {0.2f, 0.36f}, 0.06f)) - 0.04f;
+      float button = sdCircle(q, {0.5f, 0.77f}, 0.035f);
+      return Shape{std::min(body, button)};
+    });
+  }
+  if (n == "ui/buttons") {
+    // Two touch buttons side by side, each with its arrow.
+    return icon([](glm::vec2 p) {
+      float keys = std::min(std::abs(sdBox(p, {0.27f, 0.5f}, {0.2f, 0.2f}, 0.05f)),
+                            std::abs(sdBox(p, {0.73f, 0.5f}, {0.2f, 0.2f}, 0.05f))) - 0.035f;
+      float arrows = std::min(sdPolygon(p, {{0.2f, 0.5f}, {0.33f, 0.41f}, {0.33f, 0.59f}}),
+                              sdPolygon(p, {{0.8f, 0.5f}, {0.67f, 0.41f}, {0.67f, 0.59f}}));
+      return Shape{std::min(keys, arrows)};
+    });
+  }
+  if (n == "ui/more") {
+    // Four app tiles.
+    return icon([](glm::vec2 p) {
+      float d = 1.0f;
+      for (float x : {0.3f, 0.7f}) {
+        for (float y : {0.3f, 0.7f}) d = std::min(d, sdBox(p, {x, y}, {0.15f, 0.15f}, 0.05f));
+      }
+      return Shape{d};
+    });
+  }
+  if (n == "ui/podium") {
+    // Three steps, the winner's in the middle.
+    return icon([](glm::vec2 p) {
+      float d = std::min(sdBox(p, {0.5f, 0.56f}, {0.14f, 0.32f}, 0.02f), sdBox(p, {0.2f, 0.7f}, {0.13f, 0.18f}, 0.02f));
+      d = std::min(d, sdBox(p, {0.8f, 0.76f}, {0.13f, 0.12f}, 0.02f));
+      return Shape{d};
+    });
+  }
+  if (n == "ui/trophy") {
+    return icon([](glm::vec2 p) {
+      float cup = std::max(sdCircle(p, {0.5f, 0.3f}, 0.28f), p.y - 0.46f);
+      cup = std::min(cup, sdBox(p, {0.5f, 0.22f}, {0.28f, 0.08f}));
+      float handles = std::abs(sdCircle(p, {0.5f, 0.3f}, 0.34f)) - 0.035f;
+      if (std::abs(p.x - 0.5f) < 0.24f || p.y > 0.44f) handles = 1.0f;
+      float stem = sdBox(p, {0.5f, 0.62f}, {0.05f, 0.1f});
+      float base = sdBox(p, {0.5f, 0.8f}, {0.22f, 0.07f}, 0.03f);
+      return Shape{std::min(std::min(cup, handles), std::min(stem, base))};
+    });
+  }
   if (n == "ui/cash") {
     return icon([](glm::vec2 p) {
       float note = sdBox(p, {0.5f, 0.5f}, {0.44f, 0.26f}, 0.04f);
@@ -358,7 +408,8 @@ const char* const kSurfaces[] = {"checker", "finish", "stripes", "asphalt", "roa
 const char* const kIcons[] = {"ui/circle", "ui/star",  "ui/star-empty", "ui/lock",        "ui/coin",       "ui/arrow-left",
                               "ui/arrow-right", "ui/pause", "ui/play",  "ui/check",       "ui/close",      "ui/home",
                               "ui/restart", "ui/gear",  "ui/sound",     "ui/music",       "ui/wheel",      "ui/pedal-gas",
-                              "ui/pedal-brake", "ui/nitro", "ui/steer-left", "ui/steer-right", "ui/cash", "ui/glow"};
+                              "ui/pedal-brake", "ui/nitro", "ui/steer-left", "ui/steer-right", "ui/cash", "ui/glow",
+                              "ui/tilt", "ui/buttons", "ui/more", "ui/podium", "ui/trophy"};
 
 }  // namespace
 

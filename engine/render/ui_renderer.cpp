@@ -206,6 +206,8 @@ struct UiRenderer::Impl {
   void drawTree(Object& o, Engine& engine);
   void drawImage(const Image& img, const UiRect& r);
   void drawLabel(const Label& label, const UiRect& r, float alphaScale = 1.0f);
+  // The label's lines at a size (lowered in place) that keeps them in the box.
+  std::vector<FontAtlas::Line> fitLabel(const Label& label, float& pixels, glm::vec2 box);
   void drawSlider(const Slider& slider, const UiRect& r, bool hasImage);
   void drawCaret(const InputField& field);
   void drawToast(const Platform::Toast& toast);
@@ -382,15 +384,49 @@ void UiRenderer::Impl::text(const std::string& str, float pixels, glm::vec2 topL
   }
 }
 
+std::vector<FontAtlas::Line> UiRenderer::Impl::fitLabel(const Label& label, float& pixels, glm::vec2 box) {
+  const std::string& text = label.text();
+  if (label.overflow() == TextOverflow::Ellipsis) {
+    float w = font->width(text, pixels);
+    if (w > box.x) pixels = std::max(pixels * box.x / w, pixels * 0.8f);
+    w = font->width(text, pixels);
+    if (w <= box.x) return {{text, w}};
+    // Cut whole code points until the rest and the ellipsis fit.
+    const std::string dots = "\xE2\x80\xA6";
+    std::string cut = text;
+    while (!cut.empty()) {
+      size_t end = cut.size() - 1;
+      while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+      cut.resize(end);
+      while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+      w = font->width(cut + dots, pixels);
+      if (w <= box.x) break;
+    }
+    return {{cut + dots, w}};
+  }
+  // A longer language or a long word: smaller, not out of the box.
+  auto lines = font->layout(text, pixels, box.x);
+  const float floor = pixels * 0.6f;
+  for (int i = 0; i < 5 && pixels > floor; ++i) {
+    float widest = 0.0f;
+    for (const auto& l : lines) widest = std::max(widest, l.width);
+    const float tall = font->lineHeight(pixels) * static_cast<float>(lines.size());
+    if (widest <= box.x + 1.0f && tall <= box.y * 1.25f + 1.0f) break;
+    pixels = std::max(floor, pixels * 0.88f);
+    lines = font->layout(text, pixels, box.x);
+  }
+  return lines;
+}
+
 void UiRenderer::Impl::drawLabel(const Label& label, const UiRect& r, float alphaScale) {
   if (!font || label.text().empty()) return;
   glm::vec4 color = label.drawColor();
   color.a *= alphaScale;
   if (color.a <= 0.002f) return;
-  const float pixels = static_cast<float>(label.fontSize()) * scale * label.object().lossyScale().y;
+  float pixels = static_cast<float>(label.fontSize()) * scale * label.object().lossyScale().y;
   if (pixels < 2.0f) return;
   const glm::vec2 a = toPx(r.min), b = toPx(r.max);
-  const auto lines = font->layout(label.text(), pixels, b.x - a.x);
+  const auto lines = fitLabel(label, pixels, b - a);
   const float lh = font->lineHeight(pixels);
   const float total = lh * static_cast<float>(lines.size());
   const int align = static_cast<int>(label.alignment());

@@ -21,7 +21,9 @@ void ColorChanger::apply(int vehicle, int color) {
   if (vehicle < 0 || static_cast<size_t>(vehicle) >= Cars.size() || Colors.empty()) return;
   const int j = validColor(color, vehicle);
   if (CarMaterial* car = Cars[static_cast<size_t>(vehicle)].get(); car && car->CarMat) {
-    car->CarMat->setColor(Colors[static_cast<size_t>(j)]);
+    // Colour 0 is each vehicle's own colour where the scene gives one.
+    const bool factory = j == 0 && static_cast<size_t>(vehicle) < FactoryColors.size();
+    car->CarMat->setColor(factory ? FactoryColors[static_cast<size_t>(vehicle)] : Colors[static_cast<size_t>(j)]);
   }
 }
 

@@ -16,6 +16,9 @@ namespace game {
 class ColorChanger : public sl::Component {
  public:
   std::vector<glm::vec4> Colors;
+  // Colour 0 of vehicle i, where given: the vehicle's factory colour, so
+  // unpainted vehicles keep their own colours (not the list's colour 0).
+  std::vector<glm::vec4> FactoryColors;
   int ColorIndex = 0;
   std::vector<sl::Ref<CarMaterial>> Cars;
   std::vector<sl::Ref<sl::Object>> ColorButtons;

@@ -4,6 +4,7 @@
 #include "engine/store/store_system.h"
 #include "game/garage/paint_settings.h"
 #include "game/prefabs/vehicle_look.h"
+#include "game/prefabs/vehicle_models.h"
 #include "game/progress/pref_keys.h"
 
 namespace game {
@@ -23,7 +24,13 @@ bool applyStoredPaint(sl::Object& vehicle, int vehicleIndex) {
                      std::to_string(vehicleIndex) + " is not in the list; using colour 0");
     color = 0;
   }
-  if (!paint.Colors.empty()) look->setColor(paint.Colors[static_cast<size_t>(color)]);
+  // Colour 0 is the vehicle's own colour from the vehicle list.
+  const auto& models = vehicleModels();
+  if (color == 0 && vehicleIndex >= 0 && static_cast<size_t>(vehicleIndex) < models.size()) {
+    look->setColor(models[static_cast<size_t>(vehicleIndex)].colour);
+  } else if (!paint.Colors.empty()) {
+    look->setColor(paint.Colors[static_cast<size_t>(color)]);
+  }
 
   const std::vector<BodyTexture>& textures = paint.texturesOf(vehicleIndex);
   int texture = store.getInt(keys::PaintCarTexture(vehicleIndex));

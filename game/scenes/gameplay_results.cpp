@@ -51,7 +51,7 @@ sl::Label& counter(Object& parent, const std::string& name, glm::vec2 pos, int f
 
 // Backdrop fading in, the box springing up to size.
 Object& resultDialog(Object& canvas, const std::string& name, glm::vec2 size) {
-  Object& back = ui::panel(canvas, name, {0, 0}, sl::Canvas::kReferenceSize, ui::kBackdrop);
+  Object& back = ui::backdrop(canvas, name, ui::kBackdrop);
   back.setActive(false);
   Object& box = ui::panel(back, "Panel", {0, 0}, size, ui::kPanel);
   ui::panel(box, "Rim", {0, -size.y / 2 + 6}, {size.x - 24, 8}, ui::kPanelLight);

@@ -56,7 +56,7 @@ sl::AudioSource& sound(Object& parent, const std::string& name, const std::strin
 }
 
 Object& dialog(Object& canvas, const std::string& name, const std::string& title, glm::vec2 size) {
-  Object& back = ui::panel(canvas, name, {0, 0}, sl::Canvas::kReferenceSize, ui::kBackdrop);
+  Object& back = ui::backdrop(canvas, name, ui::kBackdrop);
   Object& box = ui::panel(back, "Panel", {0, 0}, size, ui::kPanel);
   ui::label(box, "Title", title, {0, -size.y / 2 + 50}, {size.x - 40, 60}, 44, ui::kAccent);
   back.setActive(false);
@@ -254,7 +254,7 @@ void buildRateUs(Object& canvas, Ref<GameManager> ref) {
   Object& host = e.create("RateUs", &canvas);
   auto& rate = host.add<RateUs>();
   rate.storeAppPage = gameplayStoreAppPage();
-  Object& back = ui::panel(host, "MainPanel", {0, 0}, sl::Canvas::kReferenceSize, ui::kBackdrop);
+  Object& back = ui::backdrop(host, "MainPanel", ui::kBackdrop);
   Object& box = ui::panel(back, "Panel", {0, 0}, {620, 400}, ui::kPanel);
   ui::label(box, "Title", "rate.question", {0, -140}, {560, 60}, 40, ui::kAccent);
   Ref<RateUs> rr(&rate);

@@ -117,6 +117,68 @@ class ShownWith : public sl::Component {
   }
 };
 
+// Marks what the player chose: the pattern of the vehicle on display and,
+// in the paint shop, the applied colour (a ring) and the previewed one (a
+// dot). Polled like every other value on screen.
+class ChoiceMarks : public sl::Component {
+ public:
+  sl::Ref<VehicleSelection> garage;
+  sl::Ref<ColorChanger> paint;
+  std::vector<sl::Ref<sl::Image>> patterns;
+  std::vector<sl::Ref<sl::Object>> rings, dots;
+
+  void update() override {
+    const sl::PrefStore& prefs = sl::prefs();
+    if (garage) {
+      const int chosen = prefs.getInt(keys::PaintCarTexture(garage->carindex));
+      for (size_t k = 0; k < patterns.size(); ++k) {
+        if (patterns[k]) patterns[k]->setColor(static_cast<int>(k) == chosen ? ui::kSecondary : ui::kPanelLight);
+      }
+    }
+    if (paint) {
+      // The first swatch is the vehicle's own colour.
+      const size_t car = static_cast<size_t>(std::max(0, paint->carindex));
+      if (!paint->ColorButtons.empty() && paint->ColorButtons[0] && car < paint->FactoryColors.size()) {
+        paint->ColorButtons[0]->get<sl::Image>()->setColor(paint->FactoryColors[car]);
+      }
+      const int applied = prefs.getInt(keys::CarColorIndex(paint->carindex));
+      for (size_t j = 0; j < rings.size(); ++j) {
+        const bool on = static_cast<int>(j) == applied;
+        if (rings[j] && rings[j]->activeSelf() != on) rings[j]->setActive(on);
+        const bool preview = static_cast<int>(j) == paint->ColorIndex && !on;
+        if (j < dots.size() && dots[j] && dots[j]->activeSelf() != preview) dots[j]->setActive(preview);
+      }
+    }
+  }
+};
+
+// The purchase dialog names the vehicle on display and its price.
+class PurchaseText : public sl::Component {
+ public:
+  sl::Ref<VehicleSelection> garage;
+  sl::Ref<sl::LocalizedText> text;
+  std::vector<std::string> names;
+
+  void onEnable() override { shown_ = -1; }
+  void update() override { show(); }
+  void show() {
+    if (!garage || !text) return;
+    const int i = garage->carindex;
+    const uint64_t rev = sl::Localization::of(engine()).revision();
+    if (i == shown_ && rev == revision_) return;
+    shown_ = i;
+    revision_ = rev;
+    if (i < 0 || static_cast<size_t>(i) >= names.size() || static_cast<size_t>(i) >= garage->Price.size()) return;
+    const sl::Localization& loc = sl::Localization::of(engine());
+    const std::string& n = names[static_cast<size_t>(i)];
+    text->setArgs({loc.hasKey(n) ? loc.text(n) : n, std::to_string(garage->Price[static_cast<size_t>(i)])});
+  }
+
+ private:
+  int shown_ = -1;
+  uint64_t revision_ = 0;
+};
+
 struct Stage {
   sl::Object* turntable = nullptr;
   sl::Object* particles = nullptr;
@@ -291,20 +353,26 @@ void buildButtonBar(sl::Object& screen, VehicleSelection& vs) {
   struct Entry {
     const char* name;
     const char* picture;
+    const char* caption;
     float x;
     glm::vec4 color;
     void (VehicleSelection::*fn)();
   };
   const Entry entries[] = {
-      {"SettingFunc", "ui/gear", -590, ui::kPanelLight, &VehicleSelection::SettingFunc},
-      {"RateUsDialoge", "ui/star", -505, ui::kPanelLight, &VehicleSelection::RateUsDialoge},
-      {"MoreApp", "ui/play", -420, ui::kPanelLight, &VehicleSelection::MoreApp},
-      {"PrivacyPolicyOpen", "ui/check", -335, ui::kPanelLight, &VehicleSelection::PrivacyPolicyOpen},
-      {"ShowLeaderBoard", "ui/star-empty", 420, ui::kPanelLight, &VehicleSelection::ShowLeaderBoard},
-      {"ShowAchievement", "ui/coin", 505, ui::kPanelLight, &VehicleSelection::ShowAchievement},
-      {"ExitFunc", "ui/close", 590, ui::kDanger, &VehicleSelection::ExitFunc},
+      {"SettingFunc", "ui/gear", "garage.settings", -590, ui::kPanelLight, &VehicleSelection::SettingFunc},
+      {"RateUsDialoge", "ui/star", "garage.rate", -505, ui::kPanelLight, &VehicleSelection::RateUsDialoge},
+      {"MoreApp", "ui/more", "garage.more", -420, ui::kPanelLight, &VehicleSelection::MoreApp},
+      {"PrivacyPolicyOpen", "ui/lock", "garage.privacy", -335, ui::kPanelLight, &VehicleSelection::PrivacyPolicyOpen},
+      {"ShowLeaderBoard", "ui/podium", "garage.leaderboard", 420, ui::kPanelLight, &VehicleSelection::ShowLeaderBoard},
+      {"ShowAchievement", "ui/trophy", "garage.achievements", 505, ui::kPanelLight, &VehicleSelection::ShowAchievement},
+      {"ExitFunc", "ui/close", "garage.quit", 590, ui::kDanger, &VehicleSelection::ExitFunc},
   };
-  for (const Entry& en : entries) onClick(ui::iconButton(bar, en.name, en.picture, {en.x, 0}, 68, en.color), call(vs, en.fn));
+  // Each icon says what it does in a caption under it.
+  for (const Entry& en : entries) {
+    sl::Object& b = ui::iconButton(bar, en.name, en.picture, {en.x, -10}, 60, en.color);
+    onClick(b, call(vs, en.fn));
+    ui::label(b, "Caption", en.caption, {0, 42}, {84, 22}, 14, ui::kText);
+  }
   vs.Buttons = &bar;
   entrance(bar, {0, 140, 0});
 }
@@ -355,7 +423,11 @@ void buildDialogs(sl::Object& canvas, VehicleSelection& vs, VehicleTutorial& tut
   {
     sl::Object& d = dialog(canvas, "UnLockDialoge", "buy.title", {560, 320});
     sl::Object& b = box(d);
-    text(b, "Note", "buy.text", {0, -10}, 520, 26);
+    sl::Object& note = text(b, "Note", "", {0, -10}, 520, 30, ui::kText);
+    ui::localize(note, "buy.named", {"", ""});
+    auto& named = d.add<PurchaseText>();
+    named.garage = &vs;
+    named.text = note.get<sl::LocalizedText>();
     onClick(ui::button(b, "UnlockYes", "garage.buy", {-130, 90}, {220, 76}, ui::kSuccess), call(vs, &VehicleSelection::UnlockYes));
     onClick(ui::button(b, "UnlockNO", "common.no", {130, 90}, {220, 76}, ui::kPanelLight), call(vs, &VehicleSelection::UnlockNO));
     vs.UnLockDialoge = &d;
@@ -363,7 +435,12 @@ void buildDialogs(sl::Object& canvas, VehicleSelection& vs, VehicleTutorial& tut
   {
     sl::Object& d = dialog(canvas, "InsufficientCashDialoge", "nocash.title", {560, 320}, ui::kDanger);
     sl::Object& b = box(d);
-    text(b, "Note", "nocash.text", {0, -10}, 520, 26);
+    sl::Object& price = text(b, "Price", "", {0, -40}, 520, 30, ui::kText);
+    ui::localize(price, "nocash.named", {"", ""});
+    auto& named = d.add<PurchaseText>();
+    named.garage = &vs;
+    named.text = price.get<sl::LocalizedText>();
+    text(b, "Note", "nocash.text", {0, 12}, 520, 24);
     sl::Object& ok = ui::button(b, "InsufficientCashOk", "common.ok", {0, 90}, {240, 76}, ui::kPrimary);
     onClick(ok, call(vs, &VehicleSelection::InsufficientCashOk));
     ui::localize(ok, "common.ok");
@@ -418,6 +495,9 @@ void buildPaintShop(sl::Object& canvas, sl::Object& shopButton, sl::Object& scre
   sl::Object& panel = sl::RectTransform::create(canvas, "ColorPanel", {0, 0}, sl::Canvas::kReferenceSize);
   ColorChanger& cc = panel.add<ColorChanger>();
   cc.Colors = paintSettings().Colors;
+  for (const VehicleModel& m : vehicleModels()) cc.FactoryColors.push_back(m.colour);
+  ChoiceMarks& marks = *vs.object().get<ChoiceMarks>();
+  marks.paint = &cc;
   for (sl::Object* car : stage.cars) cc.Cars.push_back(car->get<CarMaterial>());
 
   sl::Object& top = ui::panel(panel, "Top", {0, -318}, {1280, 84}, {0.06f, 0.08f, 0.14f, 0.88f});
@@ -440,6 +520,14 @@ void buildPaintShop(sl::Object& canvas, sl::Object& shopButton, sl::Object& scre
     b.get<sl::Image>()->setPicture("ui/circle");
     sl::Object& lock = ui::image(b, "Lock", "ui/circle", {0, 0}, {70, 70}, {0.0f, 0.0f, 0.0f, 0.55f});
     ui::image(lock, "Icon", "ui/lock", {0, 0}, {34, 34}, ui::kText);
+    // The applied colour wears a tick, the one being tried a dot below.
+    sl::Object& applied = ui::image(b, "Applied", "ui/circle", {24, -24}, {30, 30}, ui::kSuccess);
+    ui::image(applied, "Icon", "ui/check", {0, 0}, {20, 20}, ui::kText);
+    applied.setActive(false);
+    sl::Object& trying = ui::image(b, "Trying", "ui/circle", {0, 46}, {12, 12}, ui::kText);
+    trying.setActive(false);
+    marks.rings.emplace_back(&applied);
+    marks.dots.emplace_back(&trying);
     onClick(b, call(cc, &ColorChanger::ChangeCarColor, static_cast<int>(j)));
     cc.ColorButtons.push_back(&b);
   }
@@ -620,7 +708,20 @@ GarageParts buildGarageScreens(sl::Engine& e) {
 
   // Our rule for the garage's own bonus: not claimed yet.
   buildFirstBonus(canvas, vs).setActive(store.getInt(keys::FirstAttempt) == 0);
+  auto& marks = host.add<ChoiceMarks>();
+  marks.garage = &vs;
+  sl::Object* patterns = screen.find("PatternPanel");
+  for (size_t k = 0; patterns && patterns->findChild("PaintToCar" + std::to_string(k)); ++k) {
+    marks.patterns.emplace_back(patterns->findChild("PaintToCar" + std::to_string(k))->get<sl::Image>());
+  }
   buildDialogs(canvas, vs, tutorial);
+  const auto* names = screen.find("StatsPanel")->get<VehicleNameText>();
+  for (const char* d : {"UnLockDialoge", "InsufficientCashDialoge"}) {
+    if (auto* named = canvas.findChild(d)->get<PurchaseText>()) {
+      named->names = names->names;
+      named->show();
+    }
+  }
   buildPaintShop(canvas, shopButton, screen, vs, stage);
   buildRateUsDialog(canvas, settings.storeAppPage);
   vs.Loading = &buildLoadingScreen(canvas, "Loading", true);

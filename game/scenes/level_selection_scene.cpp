@@ -248,12 +248,12 @@ void buildLevelSelection(sl::Engine& engine) {
   const float by = 290;
   later(smallButton(canvas, "SettingFunc", "ui/gear", "levels.settings", {-586, by}), &LevelSelection::SettingFunc);
   later(smallButton(canvas, "RateUsDialoge", "ui/star", "levels.rate", {-486, by}), &LevelSelection::RateUsDialoge);
-  later(smallButton(canvas, "MoreApp", "ui/play", "levels.more", {-386, by}), &LevelSelection::MoreApp);
-  later(smallButton(canvas, "PrivacyPolicyOpen", "ui/check", "levels.privacy", {-286, by}),
+  later(smallButton(canvas, "MoreApp", "ui/more", "levels.more", {-386, by}), &LevelSelection::MoreApp);
+  later(smallButton(canvas, "PrivacyPolicyOpen", "ui/lock", "levels.privacy", {-286, by}),
         &LevelSelection::PrivacyPolicyOpen);
-  later(smallButton(canvas, "ShowLeaderBoard", "ui/cash", "levels.leaderboard", {-186, by}),
+  later(smallButton(canvas, "ShowLeaderBoard", "ui/podium", "levels.leaderboard", {-186, by}),
         &LevelSelection::ShowLeaderBoard);
-  later(smallButton(canvas, "ShowAchievement", "ui/nitro", "levels.achievements", {-86, by}),
+  later(smallButton(canvas, "ShowAchievement", "ui/trophy", "levels.achievements", {-86, by}),
         &LevelSelection::ShowAchievement);
 
   // The maker's other apps, right of the small buttons; the fullscreen

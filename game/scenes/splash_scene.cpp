@@ -4,8 +4,15 @@
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/store/store_system.h"
+#include "engine/time/clock.h"
+#include "game/garage/display_car.h"
+#include "game/garage/stored_paint.h"
+#include "game/prefabs/vehicle_models.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
@@ -16,6 +23,47 @@
 
 namespace game {
 namespace {
+
+// Turns its object slowly about its own vertical.
+class Spin : public sl::Component {
+ public:
+  float degreesPerSecond = 24.0f;
+  void update() override {
+    angle_ += degreesPerSecond * engine().clock().unscaledDeltaTime();
+    object().setLocalEuler({0.0f, angle_, 0.0f});
+  }
+
+ private:
+  float angle_ = 200.0f;
+};
+
+// The player's car on a lit turntable under the title.
+void buildShowcase(sl::Object& world) {
+  sl::Engine& e = world.engine();
+  sl::Object& sun = e.create("Sun", &world);
+  sun.setEuler({45.0f, -30.0f, 0.0f});
+  sun.add<sl::Light>().setIntensity(1.2f);
+  auto tableMat = sl::Material::make({0.20f, 0.22f, 0.28f, 1.0f});
+  tableMat->setGloss(0.7f);
+  sl::Object& table = e.create("Turntable", &world);
+  table.setLocalPosition({0.0f, -0.6f, 0.0f});
+  table.add<sl::MeshRenderer>(sl::meshes::cylinder(3.6f, 0.14f, 64), tableMat);
+  auto ringMat = sl::Material::make({1.0f, 0.55f, 0.10f, 1.0f});
+  ringMat->setEmissive({1.2f, 0.55f, 0.1f});
+  sl::Object& ring = e.create("Ring", &world);
+  ring.setLocalPosition({0.0f, -0.65f, 0.0f});
+  ring.add<sl::MeshRenderer>(sl::meshes::cylinder(3.8f, 0.06f, 64), ringMat).setCastShadows(false);
+
+  const auto& models = vehicleModels();
+  if (models.empty()) return;
+  int index = sl::prefs().getInt(keys::Vehicle);
+  if (index < 0 || static_cast<size_t>(index) >= models.size() || sl::prefs().getInt(keys::Car(index)) != 1) index = 0;
+  sl::Object& turn = e.create("Turn", &world);
+  turn.setLocalPosition({0.0f, -0.53f, 0.0f});
+  turn.add<Spin>();
+  sl::Object& car = buildDisplayCar(turn, "Car", models[static_cast<size_t>(index)], index);
+  applyStoredPaint(car, index);
+}
 
 // The sky behind the title, and the confetti in front of it.
 sl::Object& buildSky(sl::Engine& e) {
@@ -30,6 +78,7 @@ sl::Object& buildSky(sl::Engine& e) {
   cam.setPosition({0.0f, 1.0f, -10.0f});
   cam.lookAt({0.0f, 2.0f, 0.0f});
   cam.add<sl::Camera>();
+  buildShowcase(world);
   sl::Object& particles = e.create("Particles", &world);
   particles.setPosition({0.0f, 7.0f, 0.0f});
   auto& confetti = particles.add<sl::ParticleSystem>(sl::ParticlePreset::Confetti);

@@ -13,6 +13,10 @@
 
 namespace game {
 
+namespace {
+constexpr glm::vec4 kLoadingBackground{0.05f, 0.07f, 0.12f, 1.0f};
+}  // namespace
+
 void LoadingManager::awake() {
   if (instance && instance.get() != this) {
     engine().destroy(object());
@@ -85,7 +89,8 @@ void LoadingManager::SwitchScene() {
 
 sl::Object& buildLoadingScreen(sl::Object& canvas, const std::string& panelName, bool withLoadButton) {
   sl::Engine& e = canvas.engine();
-  sl::Object& panel = ui::panel(canvas, panelName, {0, 0}, sl::Canvas::kReferenceSize, ui::kBackdrop);
+  // Opaque: the scene behind is torn down or not built yet.
+  sl::Object& panel = ui::backdrop(canvas, panelName, kLoadingBackground);
   ui::label(panel, "LoadingTitle", "loading.title", {0, -150}, {600, 80}, 56, ui::kText);
 
   sl::Object& barObj = ui::progressBar(panel, "loadingBar", {0, 40}, {720, 34});

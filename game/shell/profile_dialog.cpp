@@ -24,6 +24,7 @@ sl::Object& buildProfileBadge(sl::Object& parent, glm::vec2 pos) {
   avatars::buildDisplay(badge, "displayAvatar", {-93, 0}, 52);
   sl::Object& name = ui::label(badge, "displayField", "", {32, 0}, {170, 50}, 24, ui::kText);
   name.get<sl::Label>()->setAlignment(sl::TextAlign::MiddleLeft);
+  name.get<sl::Label>()->setOverflow(sl::TextOverflow::Ellipsis);
   return badge;
 }
 

@@ -102,7 +102,7 @@ void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSoun
   sl::Object& right = ui::iconButton(box, "rightGfxButton", "ui/arrow-right", {rx + 165, -16}, 54, ui::kSecondary);
 
   row("Controls", "ui/wheel", "settings.controls", 68);
-  const char* icons[] = {"ui/pedal-gas", "ui/wheel", "ui/steer-right"};
+  const char* icons[] = {"ui/buttons", "ui/wheel", "ui/tilt"};
   const char* names[] = {"settings.controls.buttons", "settings.controls.wheel", "settings.controls.tilt"};
   std::vector<sl::Ref<sl::Object>> glows;
   std::vector<sl::Object*> modeButtons;

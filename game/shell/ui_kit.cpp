@@ -81,7 +81,9 @@ sl::Object& dot(sl::Object& parent, const std::string& name, glm::vec2 pos, floa
 }
 
 sl::Object& backdrop(sl::Object& parent, const std::string& name, glm::vec4 color) {
-  sl::Object& o = sl::RectTransform::create(parent, name, {0, 0}, sl::Canvas::kReferenceSize);
+  // Larger than the canvas, so a window of another shape (the canvas is
+  // letterboxed) is covered to its edges too.
+  sl::Object& o = sl::RectTransform::create(parent, name, {0, 0}, sl::Canvas::kReferenceSize * 3.0f);
   auto& img = o.add<sl::Image>();
   img.setColor(color);
   return o;

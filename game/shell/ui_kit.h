@@ -16,7 +16,7 @@
 namespace game::ui {
 
 inline constexpr glm::vec4 kBackdrop{0.05f, 0.07f, 0.12f, 0.92f};
-inline constexpr glm::vec4 kPanel{0.12f, 0.16f, 0.26f, 0.96f};
+inline constexpr glm::vec4 kPanel{0.12f, 0.16f, 0.26f, 1.0f};
 inline constexpr glm::vec4 kPanelLight{0.20f, 0.26f, 0.40f, 1.0f};
 inline constexpr glm::vec4 kPrimary{0.98f, 0.62f, 0.10f, 1.0f};
 inline constexpr glm::vec4 kSecondary{0.22f, 0.55f, 0.95f, 1.0f};

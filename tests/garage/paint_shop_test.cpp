@@ -22,6 +22,8 @@ class PaintShop : public GarageHarness {
   VehicleSelection& vs() { return *VehicleSelection::instance; }
   glm::vec4 paintOf(int i) { return cc().Cars[static_cast<size_t>(i)]->CarMat->color(); }
   glm::vec4 color(int j) { return game::paintSettings().Colors[static_cast<size_t>(j)]; }
+  // Colour 0: the vehicle's own colour from the vehicle list.
+  glm::vec4 own(int i) { return game::vehicleModels().at(static_cast<size_t>(i)).colour; }
   std::string textureOf(int i) { return cc().Cars[static_cast<size_t>(i)]->CarMat->texture(); }
   bool badge(int j) { return cc().ColorButtons[static_cast<size_t>(j)]->child(0)->activeSelf(); }
   void openShop() {
@@ -36,7 +38,9 @@ TEST_F(PaintShop, FirstOpeningOwnsAndAppliesColourZeroForEveryVehicle) {
   const int n = static_cast<int>(game::vehicleModels().size());
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(prefs().getInt("Car" + std::to_string(i) + "Color0"), 1) << i;
-    EXPECT_EQ(paintOf(i), color(0)) << i;
+    EXPECT_EQ(paintOf(i), own(i)) << i;
+    // Unpainted, every vehicle keeps a colour of its own.
+    if (i > 0) EXPECT_NE(paintOf(i), paintOf(i - 1)) << i;
   }
   EXPECT_FALSE(badge(0));
   EXPECT_TRUE(badge(1));
@@ -80,7 +84,7 @@ TEST_F(PaintShop, AnArrowDropsAnUnboughtPreview) {
   EXPECT_EQ(paintOf(0), color(4));
   EXPECT_TRUE(press("Canvas/ColorPanel/RightBtn"));
   EXPECT_EQ(cc().carindex, 1);
-  EXPECT_EQ(paintOf(0), color(0));
+  EXPECT_EQ(paintOf(0), own(0));
   EXPECT_FALSE(active("BuyColorBtn"));
   EXPECT_TRUE(badge(4));
   EXPECT_TRUE(active("Canvas/ColorPanel/LeftBtn"));
@@ -126,11 +130,11 @@ TEST_F(PaintShop, StoredIndicesOutsideTheListsAreTheDefaults) {
     prefs().setInt("Car1ColorIndex", -3);
   });
   EXPECT_EQ(textureOf(0), "");
-  EXPECT_EQ(paintOf(0), color(0));
-  EXPECT_EQ(paintOf(1), color(0));
+  EXPECT_EQ(paintOf(0), own(0));
+  EXPECT_EQ(paintOf(1), own(1));
   EXPECT_TRUE(logs.contains("texture 99"));
   openShop();
-  EXPECT_EQ(paintOf(0), color(0));
+  EXPECT_EQ(paintOf(0), own(0));
   EXPECT_TRUE(logs.contains("colour 42"));
 }
 
