@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/promo_commands.h"
 #include "engine/input/input.h"
 #include "engine/render/quality.h"
 #include "engine/store/store_system.h"
@@ -81,6 +82,7 @@ struct BuiltinCommands {
 ScriptRunner::ScriptRunner(GameHost& host, std::ostream& out) : host_(host), out_(out) {
   logs_ = std::make_unique<sl::LogCapture>();
   BuiltinCommands::install(*this);
+  installPromoCommands(*this);
 }
 
 void ScriptRunner::addCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }

@@ -777,11 +777,10 @@ void buildGarage(sl::Engine& engine) {
   queue.celebration = vs.Particles;
   queue.frontLayer = parts.frontLayer;
   queue.dailyReward = parts.dailyReward;
-  // The maker's other apps: a small panel under the stats, a small video
-  // under the patterns, and the fullscreen window and video the ad policy
-  // opens.
+  // The maker's other apps: a small panel under the stats, and the
+  // fullscreen window and video the ad policy opens.
   buildSmallPromoPanel(*parts.TapScreen, {-470.0f, 205.0f});
-  buildVideoPromo(engine, parts.TapScreen, {480.0f, 218.0f});
+  buildVideoPromo(engine);
   buildFullscreenPromo(engine);
 }
 

@@ -256,11 +256,12 @@ void buildLevelSelection(sl::Engine& engine) {
   later(smallButton(canvas, "ShowAchievement", "ui/trophy", "levels.achievements", {-86, by}),
         &LevelSelection::ShowAchievement);
 
-  // The maker's other apps, right of the small buttons; the fullscreen
-  // window and video over the whole scene.
+  // The maker's other apps right of the small buttons, a small looping
+  // promo video in the corner, the fullscreen window and video over the
+  // whole scene.
   buildSmallPromoPanel(canvas, {160, by + 2});
+  buildVideoPromo(engine, &canvas, {530, by + 8});
   buildFullscreenPromo(engine);
-  buildVideoPromo(engine);
 
   // Dialogs, over everything else.
   sl::Object& lockDialog = sl::RectTransform::create(canvas, "LockDialoge", {0, 0}, sl::Canvas::kReferenceSize);

@@ -43,8 +43,8 @@ SelfCrossPromotionHandler& buildSmallPromoPanel(sl::Object& screen, glm::vec2 po
   sl::Object& host = sl::RectTransform::create(screen, "SelfCrossPromo", pos, size);
   sl::Object& window = ui::panel(host, "PromoWindow", {0, 0}, size, ui::kPanel);
   sl::Object& icon = ui::image(window, "PromoImage", "ui/round", {-116, 0}, {72, 72}, ui::kText);
-  ui::text(window, "MoreGames", "promo.more", {6, -20}, {150, 24}, 15, ui::kAccent);
-  sl::Object& title = ui::label(window, "PromoTitle", "", {6, 12}, {150, 30}, 19, ui::kText);
+  ui::text(window, "MoreGames", "promo.more", {-4, -20}, {128, 24}, 14, ui::kAccent);
+  sl::Object& title = ui::label(window, "PromoTitle", "", {-4, 12}, {128, 30}, 16, ui::kText);
   sl::Object& play = ui::button(window, "PlayBtn", "GET", {112, 0}, {84, 56}, ui::kSuccess);
   ui::localize(play, "promo.get");
   window.setActive(false);
@@ -94,7 +94,7 @@ VideoCrossPromotionHandler& buildVideoPromo(sl::Engine& engine, sl::Object* smal
   h.TimeToShowSkip = s.TimeToShowSkip;
 
   if (smallScreen) {
-    const glm::vec2 size{192, 108};
+    const glm::vec2 size{160, 90};
     sl::Object& window = sl::RectTransform::create(*smallScreen, "PromoWindow", smallPos, size);
     // The player sits in the window, so the video pauses while its screen
     // is hidden.
@@ -103,8 +103,9 @@ VideoCrossPromotionHandler& buildVideoPromo(sl::Engine& engine, sl::Object* smal
     sl::Object& video = ui::image(window, "PromoVideoImage", "", {0, 0}, size, ui::kText);
     video.add<sl::Button>();
     video.get<sl::Image>()->setRaycastTarget(true);
-    sl::Object& band = ui::panel(video, "Band", {0, -size.y * 0.5f - 13.0f}, {size.x, 26}, ui::kPanel);
-    ui::text(band, "MoreGames", "promo.more", {0, 0}, {size.x, 22}, 14, ui::kAccent);
+    // A caption strip over the top of the picture.
+    sl::Object& band = ui::image(video, "Band", "", {0, -size.y * 0.5f + 9.0f}, {size.x, 18}, {0, 0, 0, 0.55f});
+    ui::text(band, "MoreGames", "promo.more", {0, 0}, {size.x, 16}, 12, ui::kAccent);
     video.setActive(false);
     h.PromoWindow = &window;
     h.PromoVideoImage = video.get<sl::Image>();

@@ -56,6 +56,12 @@ TEST_F(PromoScene, TheLevelListsSmallPanelOpensThePickedAppsStorePage) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "https://stuntline.example/store/details?id=com.maker.rally");
   EXPECT_EQ(file("Vemrok_SelfCrossPromo.json"), descriptor(1, {app(0, "com.maker.rally")}));
+  // The fullscreen window over the list, closed by its button as a finger would.
+  more("promo fullscreen\n"
+       "expect active FullscreenCrossPromoCanvas/FullscreenCrossPromo/PromoWindow true\n"
+       "press CloseFullscreenCrosspormotion\n"
+       "wait 1\n"
+       "expect active FullscreenCrossPromoCanvas/FullscreenCrossPromo/PromoWindow false\n");
   // The fullscreen and video handlers read the same list from the same URL.
   EXPECT_TRUE(exists("FullscreenCrossPromo.json"));
   EXPECT_TRUE(exists("VideoCrossPromotion.json"));
