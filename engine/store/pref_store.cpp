@@ -426,6 +426,10 @@ PrefStore::PrefStore() = default;
 
 PrefStore::~PrefStore() { close(); }
 
+void PrefStore::waitForCheckpoint() {
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
 namespace {
 
 // Reads every row into values; false (with the reason) when the rows cannot
@@ -588,6 +592,7 @@ bool PrefStore::restoreDamaged(const std::string& path, const std::string& why, 
 
 PrefStore::OpenResult PrefStore::open(const std::string& path, Access access) {
   assert(!open_ && "PrefStore opened twice");
+  waitForCheckpoint();
   readOnly_ = access == Access::ReadOnly;
   path_ = path;
   values_.clear();
@@ -732,10 +737,13 @@ void PrefStore::openInMemory() {
 }
 
 void PrefStore::close() {
+  waitForCheckpoint();
   if (db_ && !readOnly_) {
+    backgroundCheckpoints_ = false;  // everything here, before the connection goes
     commitFrame();
     checkpointNow(false);
   }
+  backgroundCheckpoints_ = false;
   db_.reset();
   open_ = false;
   inMemory_ = false;
@@ -902,6 +910,9 @@ bool PrefStore::commitFrame() {
     clearAll_ = false;
     return true;
   }
+  // The checkpoint's thread has the connection; these writes wait a frame.
+  if (checkpointing()) return true;
+  waitForCheckpoint();
   if (writeBlocked_) {
     retryWriting();
     if (writeBlocked_) return false;
@@ -910,13 +921,25 @@ bool PrefStore::commitFrame() {
   if ((!dirty_.empty() || clearAll_) && !writePending()) return false;
   if (checkpointWanted_ && db_) {
     checkpointWanted_ = false;
-    checkpointNow(true);
+    if (backgroundCheckpoints_) {
+      // Nothing else touches the connection or the file until it is done:
+      // commits wait (above), and so do flush, open and close.
+      checkpointing_.store(true, std::memory_order_release);
+      checkpointer_ = std::thread([this] {
+        checkpointNow(true);
+        checkpointing_.store(false, std::memory_order_release);
+      });
+    } else {
+      checkpointNow(true);
+    }
   }
   return true;
 }
 
 bool PrefStore::flush() {
+  waitForCheckpoint();
   if (readOnly_ || inMemory_) return true;
+  checkpointWanted_ = false;  // this one is done here, now
   if (!commitFrame() || !db_) return false;
   checkpointWanted_ = false;
   return checkpointNow(true);

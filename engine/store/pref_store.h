@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -31,7 +33,11 @@ enum class PrefType { Int, Float, String };
 // read-only folder, a full disk) is read all the same; writes are kept in
 // memory and tried again now and then.
 //
-// Main thread only, like everything that touches game state.
+// Main thread only, like everything that touches game state. With
+// background checkpoints on, a requested checkpoint (its syncs and the
+// backup copy) runs on a thread of its own; the frames meanwhile keep their
+// writes queued and commit them once it is done, so no frame waits for the
+// disk. Flushes, opening and closing wait for it.
 class PrefStore {
  public:
   struct OpenResult {
@@ -84,6 +90,12 @@ class PrefStore {
   bool commitFrame();
   // A checkpoint at the end of this frame, after its writes.
   void requestCheckpoint() { checkpointWanted_ = true; }
+  // Requested checkpoints run on their own thread (off by default).
+  void setBackgroundCheckpoints(bool on) { backgroundCheckpoints_ = on; }
+  // True while a checkpoint runs on its thread.
+  bool checkpointing() const { return checkpointing_.load(std::memory_order_acquire); }
+  // Waits for a checkpoint running on its thread.
+  void waitForCheckpoint();
   // Commits, moves the log into the file, syncs and refreshes the backup,
   // now: everything is durable, also against power loss.
   bool flush();
@@ -133,6 +145,9 @@ class PrefStore {
   bool writeBlocked_ = false;  // the file could not be opened for writing
   int retryIn_ = 0;            // commits until the next attempt to write again
   bool checkpointWanted_ = false;
+  bool backgroundCheckpoints_ = false;
+  std::atomic<bool> checkpointing_{false};
+  std::thread checkpointer_;
   Map values_;
   KeySet dirty_;
   bool clearAll_ = false;

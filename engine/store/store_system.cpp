@@ -17,6 +17,9 @@ bool StoreSystem::open(const std::filesystem::path& path) {
     return true;
   }
   auto r = store_.open(path.string());
+  // Scene switches and stored results ask for checkpoints; their syncs and
+  // the backup copy stay off the frame.
+  store_.setBackgroundCheckpoints(true);
   if (!r) {
     log::error("The saved game could not be opened (" + r.error + "); playing without saving");
     store_.openInMemory();

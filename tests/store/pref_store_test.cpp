@@ -233,6 +233,46 @@ TEST(PrefStore, FlushPutsEverythingIntoTheMainFile) {
   EXPECT_EQ(reader.getString("playerName"), "Ana");
 }
 
+
+// A checkpoint on its own thread: the frames meanwhile keep their writes
+// queued, lose none of them, and the backup is the checkpointed file.
+TEST(PrefStore, BackgroundCheckpointsKeepTheFramesWritesForLater) {
+  StoreTestDir dir;
+  {
+    PrefStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+    store.setBackgroundCheckpoints(true);
+    store.setInt("Level", 3);
+    store.requestCheckpoint();
+    ASSERT_TRUE(store.commitFrame());
+    int frames = 0;
+    for (; store.checkpointing(); ++frames) {
+      store.setInt("Frame", frames);
+      ASSERT_TRUE(store.commitFrame());
+      if (store.checkpointing()) EXPECT_GT(store.pendingCount(), 0u);
+    }
+    store.waitForCheckpoint();
+    ASSERT_TRUE(store.commitFrame());
+    EXPECT_EQ(store.pendingCount(), 0u);
+    store.setInt("Earning", 635);
+    ASSERT_TRUE(store.commitFrame());
+    // The backup holds what the checkpoint saw, as a whole store.
+    PrefStore backup;
+    ASSERT_TRUE(backup.open(PrefStore::backupPath(dir.path()), PrefStore::Access::ReadOnly));
+    EXPECT_EQ(backup.getInt("Level"), 3);
+    EXPECT_FALSE(backup.hasKey("Earning"));
+    // A second request while the first one's thread may still run.
+    store.requestCheckpoint();
+    ASSERT_TRUE(store.commitFrame());
+    store.requestCheckpoint();
+    store.setInt("Earning", 700);
+    ASSERT_TRUE(store.commitFrame());
+  }  // closing waits for it
+  PrefStore reader;
+  ASSERT_TRUE(reader.open(dir.path()));
+  EXPECT_EQ(reader.getInt("Level"), 3);
+  EXPECT_EQ(reader.getInt("Earning"), 700);
+}
 TEST(PrefStore, TheLogStaysBoundedWhenFramesComeBackToBack) {
   // About 20 MB of frames with no pause between them for the background
   // checkpoint; the log must still start over.
