@@ -1,6 +1,7 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sl {
 
@@ -95,6 +96,18 @@ void Input::beginFrame() {
     }
   }
   queue_.swap(later);
+  simulateTilt();
+}
+
+void Input::simulateTilt() {
+  float target = kSimulatedTilt * static_cast<float>(key("E") - key("Q"));
+  if (auto it = gamepad_.find("Tilt"); it != gamepad_.end()) target += kSimulatedTilt * it->second;
+  target = std::clamp(target, -kSimulatedTilt, kSimulatedTilt);
+  if (target == 0.0f && simulatedTilt_ == 0.0f) return;
+  simulatedTilt_ += (target - simulatedTilt_) * 0.25f;
+  if (std::abs(simulatedTilt_ - target) < 1e-3f) simulatedTilt_ = target;
+  const float x = simulatedTilt_;
+  tilt_ = {x, -std::sqrt(std::max(0.0f, 1.0f - x * x)), 0.0f};
 }
 
 bool Input::key(std::string_view k) const { return held_.find(k) != held_.end(); }

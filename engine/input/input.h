@@ -36,7 +36,11 @@ class Input {
   // A name a keyboard key has as the window reports it (exact spelling);
   // `canonical` gets the spelling of a name that differs only in case.
   static bool isKeyName(std::string_view key, std::string* canonical = nullptr);
+  // The phone's accelerometer (in g, x to the right). On the desktop Q and E
+  // and the gamepad axis "Tilt" (the right stick) tip a simulated phone; it
+  // levels out when they let go, and leaves a value set here alone.
   void setTilt(const glm::vec3& acceleration) { tilt_ = acceleration; }
+  static constexpr float kSimulatedTilt = 0.6f;  // x at a full tip
 
   // Called at the start of a frame.
   void beginFrame();
@@ -66,6 +70,9 @@ class Input {
   std::set<std::string, std::less<>> held_, pressed_, released_;
   std::map<std::string, float, std::less<>> gamepad_;
   glm::vec3 tilt_{0.0f, -1.0f, 0.0f};
+  float simulatedTilt_ = 0.0f;
+
+  void simulateTilt();
 };
 
 }  // namespace sl

@@ -315,6 +315,18 @@ Picture makeIcon(const std::string& n) {
       return Shape{note, disc < 0 ? 0.75f : 1.0f};
     });
   }
+  if (n == "ui/hand") {
+    // A hand pointing up with its index finger: the tutorials' tap hint.
+    return icon([](glm::vec2 p) {
+      float finger = sdSegment(p, {0.44f, 0.12f}, {0.44f, 0.55f}, 0.085f);
+      float palm = sdBox(p, {0.56f, 0.7f}, {0.21f, 0.2f}, 0.1f);
+      float thumb = sdSegment(p, {0.36f, 0.66f}, {0.2f, 0.5f}, 0.075f);
+      float knuckles = std::min(sdCircle(p, {0.62f, 0.5f}, 0.08f), sdCircle(p, {0.74f, 0.54f}, 0.075f));
+      float hand = std::min(std::min(finger, palm), std::min(thumb, knuckles));
+      float nail = sdBox(p, {0.44f, 0.15f}, {0.04f, 0.035f}, 0.02f);
+      return Shape{hand, nail < 0 ? 0.8f : 1.0f};
+    });
+  }
   if (n == "ui/glow") {
     return fill(64, [](float u, float v) {
       float d = glm::length(glm::vec2(u, v) - glm::vec2(0.5f)) * 2.0f;
@@ -409,7 +421,7 @@ const char* const kIcons[] = {"ui/circle", "ui/star",  "ui/star-empty", "ui/lock
                               "ui/arrow-right", "ui/pause", "ui/play",  "ui/check",       "ui/close",      "ui/home",
                               "ui/restart", "ui/gear",  "ui/sound",     "ui/music",       "ui/wheel",      "ui/pedal-gas",
                               "ui/pedal-brake", "ui/nitro", "ui/steer-left", "ui/steer-right", "ui/cash", "ui/glow",
-                              "ui/tilt", "ui/buttons", "ui/more", "ui/podium", "ui/trophy"};
+                              "ui/tilt", "ui/buttons", "ui/more", "ui/podium", "ui/trophy", "ui/hand"};
 
 }  // namespace
 

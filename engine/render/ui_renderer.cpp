@@ -172,6 +172,17 @@ struct UiRenderer::Impl {
   void quad(glm::vec2 a, glm::vec2 b, glm::vec2 uvA = {0, 0}, glm::vec2 uvB = {1, 1}) {
     verts.insert(verts.end(), {{a, uvA}, {{b.x, a.y}, {uvB.x, uvA.y}}, {b, uvB}, {a, uvA}, {b, uvB}, {{a.x, b.y}, {uvA.x, uvB.y}}});
   }
+  // The last quad turned clockwise on screen about its centre (y is down).
+  void turnLastQuad(float radians) {
+    if (radians == 0.0f || verts.size() < 6) return;
+    const size_t first = verts.size() - 6;
+    const glm::vec2 c = (verts[first].pos + verts[first + 2].pos) * 0.5f;
+    const float cs = std::cos(radians), sn = std::sin(radians);
+    for (size_t i = first; i < verts.size(); ++i) {
+      const glm::vec2 d = verts[i].pos - c;
+      verts[i].pos = c + glm::vec2(d.x * cs - d.y * sn, d.x * sn + d.y * cs);
+    }
+  }
 
   struct Style {
     int mode = 1;
@@ -181,6 +192,7 @@ struct UiRenderer::Impl {
     float gradient = 0.0f;
     GLuint texture = 0;
     const Image* fill = nullptr;
+    float turn = 0.0f;  // radians, clockwise on screen
   };
 
   // One shape in pixel space.
@@ -200,6 +212,7 @@ struct UiRenderer::Impl {
     glUniform1i(p.uFillClockwise, s.fill && !s.fill->fillClockwise() ? 0 : 1);
     glBindTexture(GL_TEXTURE_2D, s.texture ? s.texture : textures->white());
     quad(a, b);
+    turnLastQuad(s.turn);
     flush();
   }
 
@@ -365,6 +378,9 @@ void UiRenderer::Impl::drawImage(const Image& img, const UiRect& r) {
   GLuint tex = textures->get(pic);
   s.mode = tex ? 0 : 1;
   s.texture = tex;
+  // Pictures turn with their object (the on-screen steering wheel).
+  const glm::vec3 x = img.object().rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
+  if (std::abs(x.y) > 1e-4f) s.turn = -std::atan2(x.y, x.x);
   shape(a, b, s);
 }
 

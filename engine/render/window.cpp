@@ -35,7 +35,6 @@ struct Window::Impl {
   // Gamepad state folded into the axes.
   float stickX = 0.0f, gas = 0.0f, brake = 0.0f;
   bool padGas = false, padBrake = false;
-  float tilt = 0.0f;
 };
 
 namespace {
@@ -209,6 +208,8 @@ void Window::gamepadAxis(int axis, int value) {
   };
   switch (axis) {
     case SDL_CONTROLLER_AXIS_LEFTX: impl_->stickX = std::clamp(shaped(v), -1.0f, 1.0f); break;
+    // The right stick tips the simulated phone.
+    case SDL_CONTROLLER_AXIS_RIGHTX: engine_.input().setGamepadAxis("Tilt", shaped(v)); return;
     case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: impl_->gas = std::clamp(v, 0.0f, 1.0f); break;
     case SDL_CONTROLLER_AXIS_TRIGGERLEFT: impl_->brake = std::clamp(v, 0.0f, 1.0f); break;
     default: return;
@@ -240,16 +241,6 @@ void Window::gamepadButton(int button, bool down) {
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: key("Down"); break;
     default: break;
   }
-}
-
-// Q and E tip the simulated phone left and right; it levels out when let go.
-void Window::updateTilt() {
-  const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  const float target = (keys[SDL_SCANCODE_E] ? 0.6f : 0.0f) - (keys[SDL_SCANCODE_Q] ? 0.6f : 0.0f);
-  impl_->tilt += (target - impl_->tilt) * 0.25f;
-  if (std::abs(impl_->tilt) < 1e-3f) impl_->tilt = 0.0f;
-  const float x = impl_->tilt;
-  engine_.input().setTilt({x, -std::sqrt(std::max(0.0f, 1.0f - x * x)), 0.0f});
 }
 
 bool Window::pollEvents() {
@@ -306,7 +297,9 @@ bool Window::pollEvents() {
           SDL_GameControllerClose(it->second);
           impl_->pads.erase(it);
           // A pulled pad lets go of everything it held.
-          for (int a : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) gamepadAxis(a, 0);
+          for (int a : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) {
+            gamepadAxis(a, 0);
+          }
         }
         break;
       case SDL_CONTROLLERAXISMOTION: gamepadAxis(ev.caxis.axis, ev.caxis.value); break;
@@ -321,7 +314,6 @@ bool Window::pollEvents() {
       default: break;
     }
   }
-  updateTilt();
   if (screen::keepAwake() != impl_->keepAwake) {
     impl_->keepAwake = screen::keepAwake();
     if (impl_->keepAwake) SDL_DisableScreenSaver();

@@ -61,7 +61,6 @@ class Window {
   explicit Window(Engine& engine, std::unique_ptr<Impl> impl, const Options& options);
   void gamepadAxis(int axis, int value);
   void gamepadButton(int button, bool down);
-  void updateTilt();
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
   Options options_;

@@ -106,6 +106,17 @@ void TouchControls::followLayout() {
   if (anchor) b->object().setPosition(anchor->position());
 }
 
+void TouchControls::showModeWidgets() {
+  const ControlMode mode = VehicleController::controlMode();
+  auto show = [](Object* o, bool on) {
+    if (o && o->activeSelf() != on) o->setActive(on);
+  };
+  const bool buttons = mode == ControlMode::TouchButtons;
+  if (Button* b = steerLeft.get()) show(&b->object(), buttons);
+  if (Button* b = steerRight.get()) show(&b->object(), buttons);
+  if (SteeringWheel* w = steeringWheel.get()) show(&w->object(), mode == ControlMode::SteeringWheel);
+}
+
 void TouchControls::spaceAsBrake() {
   const Input& input = engine().input();
   Button* b = brake.get();
@@ -118,6 +129,7 @@ void TouchControls::spaceAsBrake() {
 }
 
 void TouchControls::update() {
+  showModeWidgets();
   followLayout();
   spaceAsBrake();
   if (VehicleController* v = vehicle()) v->feed({gasInput(), brakeInput(), steerInput()});

@@ -58,6 +58,9 @@ class SteeringWheel : public Selectable {
 // Space acts as the brake button: it presses and releases that widget, so
 // whatever is bound to it (brake lights) runs as for a finger.
 //
+// Only the current mode's steering widgets are shown: the steer buttons in
+// touch-button mode, the wheel in steering-wheel mode, neither for tilt.
+//
 // In touch-button mode the brake button follows the stored layout choice
 // every frame: a stored 0 puts it at brakeLeftAnchor, 1 at brakeRightAnchor,
 // any other value leaves it where it is. directionKey names the stored int;
@@ -88,6 +91,7 @@ class TouchControls : public Component {
 
  private:
   void followLayout();
+  void showModeWidgets();
   void spaceAsBrake();
 
   Ref<VehicleController> vehicle_;

@@ -20,7 +20,7 @@ using physics_internal::toGlm;
 namespace {
 
 ControlMode gControlMode = ControlMode::TouchButtons;
-float gTiltSensitivity = 1.0f;
+float gTiltSensitivity = VehicleController::kDefaultTiltSensitivity;
 std::vector<VehicleController*> gLive;
 uint64_t gEnableCounter = 0;
 

@@ -119,8 +119,10 @@ class VehicleController : public Component {
   // Shared by every vehicle.
   static ControlMode controlMode();
   static void setControlMode(ControlMode mode);
+  static constexpr float kDefaultTiltSensitivity = 1.0f;
   static float tiltSensitivity();
-  static void setTiltSensitivity(float sensitivity);  // default 1.0
+  // Negative or not a number: logged and ignored.
+  static void setTiltSensitivity(float sensitivity);
   // The controller that touch controls feed when not pointed at one: the
   // one enabled last that is still live.
   static VehicleController* current();

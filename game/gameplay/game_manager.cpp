@@ -21,6 +21,7 @@
 #include "game/gameplay/bubble_effect.h"
 #include "game/gameplay/car_physics.h"
 #include "game/gameplay/clock_text.h"
+#include "game/gameplay/pause_settings.h"
 #include "game/gameplay/rate_us.h"
 #include "game/gameplay/unlock_mechanizm.h"
 #include "game/garage/stored_paint.h"
@@ -244,8 +245,10 @@ void GameManager::pauseKey() {
     pauseFunction();
     return;
   }
-  const bool onTop = PauseDialoge && PauseDialoge->activeInHierarchy() &&
-                     !(WatchVideoDialoge && WatchVideoDialoge->activeInHierarchy());
+  auto shown = [](const sl::Ref<sl::Object>& o) { return o && o->activeInHierarchy(); };
+  const PauseSettings* options = PauseSettings::instance.get();
+  const bool onTop = shown(PauseDialoge) && !shown(WatchVideoDialoge) &&
+                     !(options && (shown(options->WatchVideo) || shown(options->PrivacyPolicy)));
   if (onTop) ResumeFun();
 }
 

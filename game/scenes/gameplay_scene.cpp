@@ -13,15 +13,17 @@
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/vehicle/follow_camera.h"
-#include "engine/vehicle/touch_controls.h"
 #include "game/gameplay/bubble_effect.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/pause_settings.h"
 #include "game/gameplay/rate_us.h"
 #include "game/gameplay/speedometer.h"
 #include "game/gameplay/start_countdown.h"
 #include "game/gameplay/start_components.h"
 #include "game/prefabs/vehicle_prefabs.h"
 #include "game/scenes/gameplay_content.h"
+#include "game/scenes/gameplay_controls.h"
+#include "game/scenes/gameplay_pause.h"
 #include "game/scenes/gameplay_results.h"
 #include "game/scenes/promo_panels.h"
 #include "game/shell/loading_manager.h"
@@ -119,59 +121,6 @@ void buildWorld(sl::Engine& e, GameManager& gm) {
   gm.GameMusic = &sound(audio, "GameMusic", "music", true);
 }
 
-void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
-  sl::Engine& e = canvas.engine();
-  Object& all = sl::RectTransform::create(canvas, "AllControls", {0, 0}, sl::Canvas::kReferenceSize);
-  gm.AllControls = &all;
-
-  Object& left = ui::button(all, "SteerLeft", "", {-540, 250}, {150, 150}, ui::kPanelLight);
-  ui::image(left, "Icon", "ui/arrow-left", {0, 0}, {80, 80}, ui::kText);
-  Object& right = ui::button(all, "SteerRight", "", {-360, 250}, {150, 150}, ui::kPanelLight);
-  ui::image(right, "Icon", "ui/arrow-right", {0, 0}, {80, 80}, ui::kText);
-  Object& brake = ui::button(all, "Brake", "hud.brake", {360, 265}, {150, 120}, ui::kDanger);
-  Object& gas = ui::button(all, "Gas", "hud.gas", {540, 250}, {150, 150}, ui::kSuccess);
-  brake.get<sl::Button>()->addOnPress([ref] {
-    if (ref) ref->BrakeDown();
-  });
-  brake.get<sl::Button>()->addOnRelease([ref] {
-    if (ref) ref->BrakeUp();
-  });
-
-  Object& nos = ui::button(all, "NosBtn", "", {540, 70}, {130, 130}, ui::kSecondary);
-  Object& gauge = ui::image(nos, "Gauge", "ui/circle", {0, 0}, {118, 118}, ui::kAccent);
-  gauge.get<sl::Image>()->setFillMethod(sl::FillMethod::Radial360);
-  gauge.get<sl::Image>()->setFillOrigin(sl::FillOrigin::Top);
-  gauge.get<sl::Image>()->setFillAmount(1.0f);
-  ui::label(nos, "Text", "hud.nitro", {0, 0}, {130, 40}, 26, ui::captionColor(ui::kAccent));
-  nos.get<sl::Button>()->addOnPress([ref] {
-    if (!ref) return;
-    ref->NosDown();
-    if (ref->NosBooster) ref->NosBooster->play();
-  });
-  nos.get<sl::Button>()->addOnRelease([ref] {
-    if (ref) ref->NosUp();
-  });
-  gm.NosBtn = &nos;
-
-  opButton(all, "SwitchCam", "hud.view", {580, -210}, {100, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.SwitchCam(); });
-  opButton(all, "ResetCar", "hud.reset", {460, -210}, {120, 64}, ui::kPanelLight, ref, [](GameManager& g) { g.ResetCar(); });
-
-  // The speed read-out between the pedals and the arrows, shown with them.
-  Object& speedo = ui::panel(all, "Speedometer", {0, 282}, {190, 96}, ui::kPanel);
-  speedo.get<sl::Image>()->setRaycastTarget(false);
-  Object& speed = ui::label(speedo, "speedText", "0", {0, -12}, {180, 60}, 52, ui::kText);
-  ui::label(speedo, "Unit", "hud.kmh", {0, 30}, {180, 26}, 22, ui::kTextDim);
-  speedo.add<Speedometer>().value = labelOf(speed);
-
-  auto& touch = e.create("MobileButtons", &all).add<sl::TouchControls>();
-  touch.gas = gas.get<sl::Button>();
-  touch.brake = brake.get<sl::Button>();
-  touch.steerLeft = left.get<sl::Button>();
-  touch.steerRight = right.get<sl::Button>();
-  useStoredControlDirection(touch);
-  gm.GasButton = &touch;
-}
-
 void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   Object& hud = sl::RectTransform::create(canvas, "Hud", {0, 0}, sl::Canvas::kReferenceSize);
   ui::panel(hud, "ClockBack", {0, -318}, {240, 70}, ui::kPanel);
@@ -223,15 +172,6 @@ void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
 }
 
 void buildPanels(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
-  Object& pause = dialog(canvas, "PauseDialoge", "pause.title", {520, 460});
-  Object& pbox = *pause.findChild("Panel");
-  opButton(pbox, "ResumeFun", "pause.resume", {0, -60}, {360, 76}, ui::kSuccess, ref, [](GameManager& g) { g.ResumeFun(); });
-  opButton(pbox, "RestartFun", "pause.restart", {0, 30}, {360, 76}, ui::kPrimary, ref, [](GameManager& g) { g.RestartFun(); });
-  opButton(pbox, "MenuFun", "pause.garage", {0, 120}, {360, 76}, ui::kSecondary, ref, [](GameManager& g) { g.MenuFun(); });
-  opButton(pbox, "WatchVideoFuncShow", "pause.freecash", {0, 195}, {260, 54}, ui::kAccent, ref,
-           [](GameManager& g) { g.WatchVideoFuncShow(); });
-  gm.PauseDialoge = &pause;
-
   Object& exitD = dialog(canvas, "ExitDialoge", "leave.title", {560, 320});
   Object& ebox = *exitD.findChild("Panel");
   opButton(ebox, "ExitYes", "common.yes", {-120, 60}, {200, 76}, ui::kDanger, ref, [](GameManager& g) { g.ExitYes(); });
@@ -272,7 +212,8 @@ void buildRateUs(Object& canvas, Ref<GameManager> ref) {
     return [rr, ref, op] {
       if (rr) op(*rr);
       if (rr) rr->Close();
-      if (ref) ref->CloseRate();
+      // Opened from the pause menu, leaving it completes nothing.
+      if (ref && !ref->isPause) ref->CloseRate();
     };
   };
   Object& submit = ui::button(box, "SubmitButton", "rate.submit", {0, 90}, {300, 76}, ui::kSuccess);
@@ -316,9 +257,11 @@ void buildGamePlay(sl::Engine& e) {
   buildGamePlayContent(e, gm);
 
   Object& canvas = ui::canvas(e, "Canvas");
+  PauseSettings& options = buildPauseSettings(canvas);
   buildHud(canvas, gm, ref);
-  buildDrivingControls(canvas, gm, ref);
+  buildDrivingControls(canvas, gm, ref, options);
   buildPanels(canvas, gm, ref);
+  buildPausePanel(canvas, gm, ref, options);
   buildRateUs(canvas, ref);
   buildOpening(canvas, gm);
   gm.loading = &buildLoadingScreen(canvas, "loading", true);
