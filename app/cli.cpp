@@ -25,12 +25,16 @@ bool number(const std::string& s, double& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
 
+// An interactive session: a window that runs until the player quits.
+bool loopForever(const CommandLine& cl) { return !cl.headless && cl.frames < 0 && cl.script.empty() && cl.screenshot.empty(); }
+
 }  // namespace
 
 std::string usage() {
   return "usage: stuntline [--headless] [--data-dir DIR] [--scene NAME] [--frames N]\n"
          "                 [--fixed-dt SECONDS] [--script FILE] [--autopilot] [--fullscreen]\n"
-         "                 [--screenshot PATH] [--promo-url URL]\n";
+         "                 [--screenshot PATH] [--promo-url URL]\n"
+         "                 [--device android|ios|desktop] [--game-service on|off]\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -64,6 +68,18 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (a == "--promo-url") {
       if (!value(v)) return false;
       out.promoUrl = v;
+    } else if (a == "--device") {
+      if (!value(out.device)) return false;
+      if (!sl::parseDevice(out.device)) {
+        error = "--device needs android, ios or desktop";
+        return false;
+      }
+    } else if (a == "--game-service") {
+      if (!value(out.gameService)) return false;
+      if (out.gameService != "on" && out.gameService != "off") {
+        error = "--game-service needs on or off";
+        return false;
+      }
     } else if (a == "--frames") {
       if (!value(v)) return false;
       long n = -1;
@@ -104,6 +120,8 @@ int run(const CommandLine& cl) {
   ho.startScene = cl.scene;
   ho.fixedFrameDt = cl.fixedDt;
   ho.promoUrl = cl.promoUrl;
+  if (!cl.device.empty()) ho.platform.device = sl::parseDevice(cl.device);
+  if (!cl.gameService.empty()) ho.platform.gameService = cl.gameService == "on";
   GameHost host(ho);
   if (!host.folderInUse().empty()) {
     std::cerr << "Stuntline is already running with the data folder " << host.folderInUse()
@@ -138,6 +156,8 @@ int run(const CommandLine& cl) {
   wo.allowOffscreen = cl.frames >= 0 || !cl.script.empty() || !cl.screenshot.empty();
   auto window = sl::Window::open(host.engine(), wo);
   if (!window) return 2;
+  // A player closes a test ad; scripted and bounded runs let it close itself.
+  host.engine().platform().ads().screen.setAutoClose(!loopForever(cl));
   host.setScreenshotHook([&window](const std::string& path) { return window->screenshot(path); });
   if (!cl.script.empty()) {
     // Scripts step the fixed clock, as headless; each frame is still shown.

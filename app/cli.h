@@ -18,6 +18,8 @@ struct CommandLine {
   std::string screenshot;  // PNG written after the script or the frames
   std::optional<std::string> promoUrl;  // descriptor URL of the cross-promotion
   bool help = false;
+  std::string device;       // android | ios | desktop; empty: the setting
+  std::string gameService;  // on | off; empty: the setting
 };
 
 // Parses argv; on a bad argument returns false with a message in `error`.

@@ -8,6 +8,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/store/store_system.h"
 #include "engine/tween/tweens.h"
+#include "engine/ui/phone_overlay.h"
 #include "engine/ui/ui_system.h"
 #include "game/game.h"
 #include "game/ghost/ghost_set.h"
@@ -54,11 +55,22 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
     store.open(folder.empty() ? std::filesystem::path() : folder / "prefs.sqlite");
     if (!folder.empty()) game::tidyGhostFolder(folder);
   }
+  applyPlatformSettings();
   sl::PhysicsWorld::install(*engine_);
   sl::UiSystem::install(*engine_);
   sl::Tweens::install(*engine_);
+  sl::PhoneOverlay::install(*engine_);
   game::registerGame(*engine_);
   game::promo::beginRun(options_.promoUrl);
+}
+
+void GameHost::applyPlatformSettings() {
+  sl::Platform& p = engine_->platform();
+  sl::PlatformSettings s =
+      p.dataDir().empty() ? sl::PlatformSettings{} : sl::PlatformSettings::load(p.dataDir() / "platform.json");
+  s.merge(options_.platform);
+  s.apply(p);
+  sl::configureGameService(p);
 }
 
 GameHost::~GameHost() {

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/data_dir_lock.h"
+#include "engine/platform/platform_settings.h"
 
 namespace app {
 
@@ -31,6 +32,8 @@ class GameHost {
     bool logToFile = true;
     // The descriptor URL of every cross-promotion handler for this run.
     std::optional<std::string> promoUrl;
+    // The simulated phone: the data folder's platform.json, then these.
+    sl::PlatformSettings platform;
   };
 
   explicit GameHost(Options options);
@@ -63,6 +66,7 @@ class GameHost {
   void setPresentHook(std::function<void()> hook) { present_ = std::move(hook); }
 
  private:
+  void applyPlatformSettings();
   ScreenshotHook screenshot_;
   std::function<void()> present_;
   Options options_;

@@ -1,5 +1,7 @@
 #include "app/script_runner.h"
 
+#include "app/platform_commands.h"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -442,7 +444,7 @@ void BuiltinCommands::install(ScriptRunner& r) {
       s.host().engine().platform().setReachable(a[2] == "on");
       return {};
     }
-    return "usage: platform reachable on|off";
+    return platformCommand(s.host().engine().platform(), a);
   });
   r.addCommand("quality", [](ScriptRunner&, const ScriptRunner::Args& a) -> std::string {
     if (a.size() == 2 && (a[1] == "0" || a[1] == "1" || a[1] == "2")) {

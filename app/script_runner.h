@@ -18,7 +18,8 @@ namespace app {
 //   tap X Y | drag X1 Y1 X2 Y2 S | until active NAME S | autopilot on|off
 //   set int|float|string KEY VALUE | get int|float|string KEY
 //   expect label|active|scene|pref|log ... | dump label|active|scene|pref NAME
-//   platform reachable on|off | screenshot FILE
+//   platform reachable on|off | platform ad NETWORK OUTCOME | platform remote NAME VALUE
+//   platform device NAME | platform game-service on|off | screenshot FILE
 //
 // Store commands before the first command that advances time apply before
 // the start scene is built. Dumps are JSON lines on `out`. A failed expect or

@@ -493,6 +493,9 @@ void Engine::frame(double realDelta) {
   input_.beginFrame();
   const int fixedSteps = clock_.beginFrame(realDelta);
   platform_.advanceToast(clock_.unscaledDeltaTime());
+  // SDK callbacks land here, on the main thread, before anything runs.
+  platform_.ads().screen.advance(clock_.unscaledDeltaTime());
+  platform_.mainThread().drain();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onInput();
 
   scenes_.advance(clock_.unscaledDeltaTime());

@@ -15,6 +15,22 @@ extern char** environ;
 
 namespace sl {
 
+std::optional<Device> parseDevice(std::string_view name) {
+  if (name == "android") return Device::Android;
+  if (name == "ios") return Device::Ios;
+  if (name == "desktop") return Device::Desktop;
+  return std::nullopt;
+}
+
+const char* deviceName(Device d) {
+  switch (d) {
+    case Device::Android: return "android";
+    case Device::Ios: return "ios";
+    case Device::Desktop: return "desktop";
+  }
+  return "android";
+}
+
 bool Platform::reachable() const {
   if (reachable_) return *reachable_;
   ifaddrs* list = nullptr;
@@ -88,6 +104,8 @@ bool Platform::setDataDir(const std::filesystem::path& dir) {
   }
   dataDir_ = dir;
   analytics_.setFile(dir / "analytics.jsonl");
+  remoteConfig_.setFile(dir / "remote_config.json");
+  remoteConfig_.setCacheFile(dir / "remote_config_cache.json");
   return true;
 }
 

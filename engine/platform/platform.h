@@ -4,15 +4,36 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/platform/ad_sdk.h"
 #include "engine/platform/analytics.h"
+#include "engine/platform/game_service.h"
+#include "engine/platform/main_thread_queue.h"
+#include "engine/platform/remote_config.h"
 
 namespace sl {
+
+// What the game believes it runs on. Ads act only on the phones.
+enum class Device { Android, Ios, Desktop };
+std::optional<Device> parseDevice(std::string_view name);
+const char* deviceName(Device d);
 
 // The phone platform's basic services, on a desktop.
 class Platform {
  public:
+  Device device() const { return device_; }
+  void setDevice(Device d) { device_ = d; }
+  bool isPhone() const { return device_ == Device::Android || device_ == Device::Ios; }
+
+  // SDK callbacks reach the main thread through this queue; the engine
+  // drains it once a frame.
+  MainThreadQueue& mainThread() { return mainThread_; }
+  AdSdks& ads() { return ads_; }
+  RemoteConfig& remoteConfig() { return remoteConfig_; }
+  GameService& gameService() { return gameService_; }
+
   // Network reachability: a setting; by default reachable when any
   // non-loopback interface is up.
   bool reachable() const;
@@ -71,6 +92,12 @@ class Platform {
   int targetFrameRate_ = 60;
   std::filesystem::path dataDir_;
   Analytics analytics_;
+  Device device_ = Device::Android;
+  // The queue outlives the SDKs whose threads post to it.
+  MainThreadQueue mainThread_;
+  AdSdks ads_{mainThread_};
+  GameService gameService_{mainThread_};
+  RemoteConfig remoteConfig_;
 };
 
 }  // namespace sl

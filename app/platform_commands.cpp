@@ -1,0 +1,32 @@
+#include "app/platform_commands.h"
+
+namespace app {
+
+std::string platformCommand(sl::Platform& p, const std::vector<std::string>& a) {
+  if (a.size() == 4 && a[1] == "ad") {
+    sl::SimulatedAdNetwork* n = p.ads().network(a[2]);
+    if (!n) return "no ad network \"" + a[2] + "\" (AdMob, AppLovin, ironSource, Adreel)";
+    auto o = sl::parseAdOutcome(a[3]);
+    if (!o) return "usage: platform ad NETWORK ready|empty|skip|fail";
+    n->setOutcome(*o);
+    return {};
+  }
+  if (a.size() == 4 && a[1] == "remote") {
+    p.remoteConfig().set(a[2], a[3]);
+    return {};
+  }
+  if (a.size() == 3 && a[1] == "device") {
+    auto d = sl::parseDevice(a[2]);
+    if (!d) return "usage: platform device android|ios|desktop";
+    p.setDevice(*d);
+    return {};
+  }
+  if (a.size() == 3 && a[1] == "game-service" && (a[2] == "on" || a[2] == "off")) {
+    p.gameService().setAvailable(a[2] == "on");
+    return {};
+  }
+  return "usage: platform reachable on|off | platform ad NETWORK ready|empty|skip|fail | platform remote NAME VALUE | "
+         "platform device android|ios|desktop | platform game-service on|off";
+}
+
+}  // namespace app
