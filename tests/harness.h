@@ -10,6 +10,7 @@
 #include "app/game_host.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "test_platform.h"
 
 // Boots the real game headless with a fixed 1/60 s clock and a fresh data
 // folder per test; tests build scenes, step frames and read what is shown.
@@ -36,6 +37,7 @@ class GameHarness : public ::testing::Test {
     o.dataDir = dataDir_;
     o.startScene = scene;
     o.logToFile = false;
+    noAdFill(o);
     host_.reset();  // lets go of the data folder first
     host_ = std::make_unique<app::GameHost>(o);
     EXPECT_TRUE(host_->ensureStarted());
@@ -48,6 +50,7 @@ class GameHarness : public ::testing::Test {
     o.dataDir = dataDir_;
     o.startScene = scene;
     o.logToFile = false;
+    noAdFill(o);
     host_.reset();  // lets go of the data folder first
     host_ = std::make_unique<app::GameHost>(o);
     return *host_;

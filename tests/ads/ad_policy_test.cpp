@@ -127,6 +127,7 @@ TEST_F(AdPolicy, BannersFollowTheAmountAndHideEvenAfterItDrops) {
 
 TEST_F(AdPolicy, OffThePhonesAdsDoNothingButAnalyticsStillGo) {
   bootWithoutScene("Splash");
+  allOutcomes(AdOutcome::Ready);
   engine().platform().setDevice(sl::Device::Desktop);
   remote("AdsAmount", "4");
   frames(2);

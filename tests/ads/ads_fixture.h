@@ -12,6 +12,7 @@ class AdsHarness : public GameHarness {
  protected:
   game::AdsLoader& bootAds(int adsAmount, const std::string& scene = "Splash") {
     bootWithoutScene(scene);
+    allOutcomes(sl::AdOutcome::Ready);
     remote("AdsAmount", std::to_string(adsAmount));
     frames(2);  // the adapters' first frames start their SDKs
     return *game::AdsLoader::instance;

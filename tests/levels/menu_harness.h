@@ -14,6 +14,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "press.h"
+#include "test_platform.h"
 
 // Boots the real game headless straight into a menu scene, with a save set
 // up first; the data folder lives for the whole test, so a second open()
@@ -46,6 +47,7 @@ class MenuHarness : public ::testing::Test {
     o.dataDir = dir_;
     o.logToFile = false;
     o.startScene = scene;
+    noAdFill(o);
     host_.reset();  // lets go of the data folder first
     host_ = std::make_unique<app::GameHost>(o);
   }
