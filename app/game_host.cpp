@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
+#include "engine/platform/remote_config_download.h"
 #include "engine/store/store_system.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/phone_overlay.h"
@@ -70,6 +71,7 @@ void GameHost::applyPlatformSettings() {
       p.dataDir().empty() ? sl::PlatformSettings{} : sl::PlatformSettings::load(p.dataDir() / "platform.json");
   s.merge(options_.platform);
   s.apply(p);
+  sl::RemoteConfigDownload::start(*engine_, s.remoteConfigUrl);
   sl::configureGameService(p);
 }
 

@@ -12,6 +12,8 @@
 #include "game/ads/files_ads_manager.h"
 #include "game/ads/on_rewarded_complete.h"
 #include "game/progress/pref_keys.h"
+#include "game/promo/fullscreen_cross_promotion_handler.h"
+#include "game/promo/video_cross_promotion_handler.h"
 #include "game/services/leader_board.h"
 
 namespace game {
@@ -348,21 +350,53 @@ void AdsLoader::PostAchievementProgress(const std::string& AchievementID, float 
 
 // --- cross-promotion ------------------------------------------------------
 
+namespace {
+
+// The first active, enabled component of type T in the loaded scenes.
+template <class T>
+T* findActive(const sl::Object& o) {
+  if (!o.activeInHierarchy()) return nullptr;
+  if (T* t = o.get<T>(); t && t->isActiveAndEnabled()) return t;
+  for (size_t i = 0; i < o.childCount(); ++i) {
+    if (T* t = findActive<T>(*o.child(i))) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+T* findActive(const sl::Engine& e) {
+  for (const auto& r : e.roots()) {
+    if (T* t = findActive<T>(*r)) return t;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool AdsLoader::FindFullscreenCrosspromo() {
   if (!EnableFullscreenCrossPromotion) return false;
+  fullscreenCrossPromotion = findActive<FullscreenCrossPromotionHandler>(engine());
+  if (fullscreenCrossPromotion) return true;
   sl::log::error("The fullscreen cross-promotion object is missing from the scene");
   return false;
 }
 
 bool AdsLoader::FindVideoCrossPromoObject() {
   if (!EnableVideoCrossPromotion) return false;
+  videoCrossPromotionHandler = findActive<VideoCrossPromotionHandler>(engine());
+  if (videoCrossPromotionHandler) return true;
   sl::log::error("The video cross-promotion object is missing from the scene");
   return false;
 }
 
-void AdsLoader::ShowFullScreenCrosspromotional() { FindFullscreenCrosspromo(); }
+// Both look again at every call, so the current scene's handler is used.
+void AdsLoader::ShowFullScreenCrosspromotional() {
+  if (FindFullscreenCrosspromo()) fullscreenCrossPromotion->OpenPromotion();
+}
 
-void AdsLoader::ShowVideoCrosspromotion() { FindVideoCrossPromoObject(); }
+void AdsLoader::ShowVideoCrosspromotion() {
+  if (FindVideoCrossPromoObject()) videoCrossPromotionHandler->PlayFullScreenPromoVideo();
+}
 
 // --- boot -----------------------------------------------------------------
 

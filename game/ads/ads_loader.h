@@ -10,6 +10,8 @@
 namespace game {
 
 class LeaderBoard;
+class FullscreenCrossPromotionHandler;
+class VideoCrossPromotionHandler;
 
 // The ad service every screen calls, and the policy behind it: which
 // network is asked at each placement, in a rotation the remote "AdsAmount"
@@ -25,6 +27,8 @@ class AdsLoader : public sl::Component {
   sl::Ref<LeaderBoard> leaderBoard;
   bool EnableVideoCrossPromotion = true;
   bool EnableFullscreenCrossPromotion = true;
+  sl::Ref<VideoCrossPromotionHandler> videoCrossPromotionHandler;
+  sl::Ref<FullscreenCrossPromotionHandler> fullscreenCrossPromotion;
   int InterstitialCounter = 0;
   int FilteredRewardedAdCounter = 0;
   int RewardedOnlyCounter = 0;

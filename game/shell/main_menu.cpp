@@ -5,6 +5,7 @@
 #include "engine/store/store_system.h"
 #include "engine/ui/button.h"
 #include "game/ads/ads_loader.h"
+#include "game/ads/files_ads_manager.h"
 #include "game/progress/pref_keys.h"
 #include "game/shell/loading_manager.h"
 
@@ -72,6 +73,8 @@ void MainMenu::Iron() {
   sl::prefs().setInt(keys::FreeCash, 1);
   if (showIronSourceRewarded) {
     showIronSourceRewarded();
+  } else if (FilesAdsManager::instance) {
+    FilesAdsManager::instance->_showRewardedVideoAd();
   } else {
     sl::log::warning("MainMenu: no ironSource adapter to show a rewarded video");
   }

@@ -18,7 +18,7 @@ class MainMenu : public sl::Component {
   sl::Ref<sl::Object> TapButton;
   sl::Ref<sl::Object> TapScreen;
 
-  // The ironSource adapter's own rewarded video, once the adapters exist;
+  // Stands in for the ironSource adapter's rewarded video when set (tests);
   // returns whether a video was shown.
   static inline std::function<bool()> showIronSourceRewarded;
 
