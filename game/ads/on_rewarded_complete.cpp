@@ -7,6 +7,7 @@
 #include "engine/store/store_system.h"
 #include "engine/ui/label.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/pause_settings.h"
 #include "game/progress/pref_keys.h"
 #include "game/scenes/gameplay_scene.h"
 
@@ -37,6 +38,11 @@ void OnRewardedComplete::GiveReward() {
   if (engine().scenes().currentName() == kGamePlayScene) {
     const std::string cash = std::to_string(p.getInt(keys::Earning));
     // The pause menu's cash labels come first, then the level's total.
+    if (PauseSettings* ps = PauseSettings::instance.get()) {
+      for (const sl::Ref<sl::Label>& l : {ps->GamePlayCashText, ps->FaileEarntext, ps->shopearn}) {
+        if (l) l->setText(cash);
+      }
+    }
     if (GameManager* gm = GameManager::instance.get(); gm && gm->TotalEarnText) gm->TotalEarnText->setText(cash);
   }
   p.setInt(keys::FreeCash, 0);

@@ -7,6 +7,7 @@
 #include "engine/ui/label.h"
 #include "game/ads/on_rewarded_complete.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/pause_settings.h"
 
 namespace {
 
@@ -144,6 +145,11 @@ TEST_F(Payout, InGamePlayTheLevelTotalShowsTheNewBalance) {
   EXPECT_EQ(earning(), 140);
   ASSERT_TRUE(game::GameManager::instance && game::GameManager::instance->TotalEarnText);
   EXPECT_EQ(game::GameManager::instance->TotalEarnText->text(), "140");
+  game::PauseSettings* ps = game::PauseSettings::instance.get();
+  ASSERT_TRUE(ps && ps->GamePlayCashText && ps->FaileEarntext && ps->shopearn);
+  EXPECT_EQ(ps->GamePlayCashText->text(), "140");
+  EXPECT_EQ(ps->FaileEarntext->text(), "140");
+  EXPECT_EQ(ps->shopearn->text(), "140");
 }
 
 TEST_F(Payout, ARewardAfterItsSceneIsGoneStillPaysAndTouchesNoOldLabel) {
