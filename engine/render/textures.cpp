@@ -398,6 +398,24 @@ Picture makeSurface(const std::string& n) {
       return glm::vec4(g, g, g, 1);
     });
   }
+  if (n == "sand") {
+    // Wind ripples bent by noise, for the material's colour to tint.
+    return fill(size, [](float u, float v) {
+      float n = fbm(u, v, 8, 29);
+      float ripple = 0.5f + 0.5f * std::sin((v * 34.0f + u * 9.0f + n * 5.0f) * 6.2831f / 4.0f);
+      float g = 0.80f + 0.10f * ripple + 0.10f * n;
+      return glm::vec4(g, g * 0.98f, g * 0.94f, 1);
+    });
+  }
+  if (n == "snow") {
+    // Soft drifts with the odd glint.
+    return fill(size, [](float u, float v) {
+      float n = fbm(u, v, 8, 37);
+      float glint = (hash(static_cast<uint32_t>(u * 1024) * 977u + static_cast<uint32_t>(v * 1024)) & 0x3ff) == 0 ? 0.1f : 0.0f;
+      float g = std::min(1.0f, 0.86f + 0.12f * n + glint);
+      return glm::vec4(g * 0.97f, g * 0.99f, g, 1);
+    });
+  }
   if (n == "dots") {
     return fill(size, [](float u, float v) {
       glm::vec2 c = glm::fract(glm::vec2(u, v) * 8.0f) - glm::vec2(0.5f);
@@ -416,7 +434,8 @@ Picture makeSurface(const std::string& n) {
   return {};
 }
 
-const char* const kSurfaces[] = {"checker", "finish", "stripes", "asphalt", "road", "grass", "noise", "dots", "wood"};
+const char* const kSurfaces[] = {"checker", "finish", "stripes", "asphalt", "road", "grass", "noise", "sand", "snow",
+                                 "dots",    "wood"};
 const char* const kIcons[] = {"ui/circle", "ui/star",  "ui/star-empty", "ui/lock",        "ui/coin",       "ui/arrow-left",
                               "ui/arrow-right", "ui/pause", "ui/play",  "ui/check",       "ui/close",      "ui/home",
                               "ui/restart", "ui/gear",  "ui/sound",     "ui/music",       "ui/wheel",      "ui/pedal-gas",

@@ -41,6 +41,7 @@ struct Palette {
   sl::FogSettings fog;
   glm::vec3 ambient;
   bool cactus = false;
+  bool snowy = false;  // snow on the tree crowns
 };
 
 Palette palette(const std::string& theme) {
@@ -57,7 +58,7 @@ Palette palette(const std::string& theme) {
     p.crown = {0.30f, 0.58f, 0.30f, 1};
     p.rock = {0.74f, 0.48f, 0.32f, 1};
     p.deck = {0.80f, 0.66f, 0.50f, 1};
-    p.groundTexture = "noise";
+    p.groundTexture = "sand";
     p.sky.zenith = {0.30f, 0.52f, 0.86f};
     p.sky.horizon = {0.96f, 0.86f, 0.70f};
     p.fog.color = {0.96f, 0.86f, 0.70f};
@@ -67,7 +68,8 @@ Palette palette(const std::string& theme) {
     p.ground = {0.92f, 0.94f, 0.98f, 1};
     p.crown = {0.16f, 0.38f, 0.28f, 1};
     p.rock = {0.50f, 0.54f, 0.60f, 1};
-    p.groundTexture = "noise";
+    p.groundTexture = "snow";
+    p.snowy = true;
     p.sky.zenith = {0.40f, 0.58f, 0.84f};
     p.sky.horizon = {0.88f, 0.92f, 0.98f};
     p.fog.color = {0.88f, 0.92f, 0.98f};
@@ -113,6 +115,11 @@ MeshPtr treeMesh(const Palette& p, bool far) {
     b.append(*meshes::cylinder(0.35f, 3.0f, round, p.trunk), at({0, 1.5f, 0}));
     b.append(*meshes::sphere(1.9f, far ? 6 : 10, far ? 4 : 8, p.crown), at({0, 4.2f, 0}, {1.0f, 1.15f, 1.0f}));
     b.append(*meshes::sphere(1.3f, far ? 6 : 10, far ? 4 : 8, p.crown * 1.1f), at({0.4f, 5.6f, 0.2f}));
+    if (p.snowy) {
+      const glm::vec4 snow(0.94f, 0.96f, 1.0f, 1.0f);
+      b.append(*meshes::sphere(1.5f, far ? 6 : 10, far ? 3 : 6, snow), at({0.2f, 5.2f, 0.1f}, {1.15f, 0.55f, 1.15f}));
+      b.append(*meshes::sphere(1.0f, far ? 6 : 10, far ? 3 : 6, snow), at({0.4f, 6.5f, 0.2f}, {1.1f, 0.5f, 1.1f}));
+    }
   }
   return b.build();
 }

@@ -161,6 +161,7 @@ void buildRoad(sl::Engine& e, Object& road, const std::string& name, const Cours
 // course); beside a ramp the verge stays at the ramp's foot.
 constexpr float kVerge = 10.0f;       // flat width beyond the road edge
 constexpr sl::Surface kGrass{0.7f, 3.0f};
+constexpr float kVergeChunk = 50.0f;
 
 bool hasVerge(const CourseDesc& desc, const CoursePoint& p) {
   if (!p.road) return false;
@@ -173,6 +174,7 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
                  const CourseArt& art) {
   const auto& pts = path.points();
   const size_t n = pts.size();
+  static const sl::MeshPtr markMesh = sl::meshes::box({0.16f, 0.9f, 0.16f}, {0.95f, 0.95f, 0.95f, 1});
   // The height each point's verge lies at: the road's, but a ramp's foot.
   std::vector<float> rampFoot(n, 0.0f);
   for (size_t i = 0; i < n; ++i) {
@@ -224,6 +226,40 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
           r.v = pts[k].distance;
           return r;
         };
+        // In pieces of about kVergeChunk metres, so the view and the draw
+        // distance cull them a piece at a time.
+        float chunkFrom = pts[i].distance;
+        auto flush = [&] {
+          if (colIdx.empty()) return;
+          sl::MeshBuilder all;
+          all.append(*top.build());
+          all.beginSubmesh();
+          all.append(*drop.build());
+          all.beginSubmesh();
+          all.append(*marks.build());
+          Object& o = child(e, parent, numbered(side < 0 ? "VergeLeft" : "VergeRight", run++));
+          o.add<sl::MeshRenderer>(all.build(), std::vector<sl::MaterialPtr>{art.verge, art.bank, art.kerb})
+              .setCastShadows(false);
+          auto& col = o.add<sl::MeshCollider>();
+          col.setMesh(std::move(colVerts), std::move(colIdx));
+          col.setSurface(kGrass);
+          top = sl::MeshBuilder();
+          drop = sl::MeshBuilder();
+          marks = sl::MeshBuilder();
+          colVerts.clear();
+          colIdx.clear();
+        };
+        // Where a verge stops (a bridge, a gap), a face down to the ground.
+        auto cap = [&](size_t k, bool atStart) {
+          const Ring r = ring(k);
+          const glm::vec3 inFoot(r.in.x, groundY, r.in.z), outFoot(r.out.x, groundY, r.out.z);
+          if (atStart != (side < 0)) {
+            quad(drop, inFoot, r.in, r.out, outFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+          } else {
+            quad(drop, outFoot, r.out, r.in, inFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+          }
+        };
+        if (i > 0) cap(i, true);
         Ring prev = ring(i);
         for (size_t k = i + 1; k <= j; ++k) {
           const Ring r = ring(k);
@@ -247,37 +283,16 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
             nextMark = r.v + 6.0f;
             const glm::vec3 at = r.out - pts[k].right * (side * 0.4f);
             const glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
-            marks.append(*sl::meshes::box({0.16f, 0.8f, 0.16f}, {0.95f, 0.95f, 0.95f, 1}),
-                         glm::translate(m, {0, 0.4f, 0}));
-            marks.append(*sl::meshes::box({0.18f, 0.22f, 0.18f}, {0.9f, 0.15f, 0.12f, 1}),
-                         glm::translate(m, {0, 0.78f, 0}));
+            marks.append(*markMesh, glm::translate(m, {0, 0.45f, 0}));
           }
           prev = r;
-        }
-        // Where a verge stops (a bridge, a gap), a face down to the ground.
-        auto cap = [&](size_t k, bool atStart) {
-          const Ring r = ring(k);
-          const glm::vec3 inFoot(r.in.x, groundY, r.in.z), outFoot(r.out.x, groundY, r.out.z);
-          if (atStart != (side < 0)) {
-            quad(drop, inFoot, r.in, r.out, outFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0});
-          } else {
-            quad(drop, outFoot, r.out, r.in, inFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+          if (r.v - chunkFrom >= kVergeChunk && k < j) {
+            flush();
+            chunkFrom = r.v;
           }
-        };
-        if (i > 0) cap(i, true);
+        }
         if (j + 1 < n) cap(j, false);
-        sl::MeshBuilder all;
-        all.append(*top.build());
-        all.beginSubmesh();
-        all.append(*drop.build());
-        all.beginSubmesh();
-        all.append(*marks.build());
-        Object& o = child(e, parent, numbered(side < 0 ? "VergeLeft" : "VergeRight", run++));
-        o.add<sl::MeshRenderer>(all.build(), std::vector<sl::MaterialPtr>{art.verge, art.bank, art.kerb})
-            .setCastShadows(false);
-        auto& col = o.add<sl::MeshCollider>();
-        col.setMesh(std::move(colVerts), std::move(colIdx));
-        col.setSurface(kGrass);
+        flush();
       }
       i = j + 1;
     }
