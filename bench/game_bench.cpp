@@ -11,6 +11,7 @@
 
 #include "app/game_host.h"
 #include "engine/core/log.h"
+#include "engine/render/window.h"
 #include "engine/store/store_system.h"
 #include "game/courses/autopilot.h"
 #include "game/gameplay/game_manager.h"
@@ -154,5 +155,55 @@ void BM_AllocationsPerDrivingFrame(benchmark::State& state) {
       static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
 }
 BENCHMARK(BM_AllocationsPerDrivingFrame)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The same for a frame drawn offscreen at 1280x720 (level 1, the HUD's
+// labels changing as the clock runs): the game's and the engine's own heap
+// allocations, counted through operator new (the GL driver's C allocations
+// are not).
+void BM_AllocationsPerRenderedFrame(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  char tmpl[] = "/tmp/stuntline-abench-XXXXXX";
+  std::filesystem::path dir = mkdtemp(tmpl);
+  sl::log::setQuiet(true);
+  {
+    app::GameHost::Options o;
+    o.headless = false;
+    o.dataDir = dir;
+    o.startScene = "GamePlay";
+    o.logToFile = false;
+    app::GameHost host(o);
+    sl::Window::Options wo;
+    wo.allowOffscreen = true;
+    wo.audio = false;
+    wo.vsync = false;
+    auto window = sl::Window::open(host.engine(), wo);
+    if (!window) {
+      state.SkipWithError("no GL context (no display and no offscreen EGL)");
+      return;
+    }
+    sl::prefs().setInt(game::keys::Level, 1);
+    auto frame = [&] {
+      host.step();
+      window->present(false);
+    };
+    frame();
+    sl::Ref<sl::Object> controls = host.engine().findAnyByName("AllControls");
+    for (int i = 0; i < 60 * 30 && controls && !controls->activeInHierarchy(); ++i) frame();
+    if (game::GameManager* gm = game::GameManager::instance.get()) {
+      game::Autopilot::drive(host.engine(), *gm->ActiveVehicle, 0);
+    }
+    for (int i = 0; i < 120; ++i) frame();  // up to speed, every text drawn once
+    long frames = 0;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+      frame();
+      ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_AllocationsPerRenderedFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,26 +11,28 @@
 
 namespace sl {
 
+// The code point at i (U+FFFD for a malformed byte), moving i past it.
+uint32_t nextCodepoint(std::string_view s, size_t& i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+  bool ok = true;
+  for (int k = 1; k < len; ++k) {
+    const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+    if ((cc >> 6) != 2) ok = false;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  i += ok ? static_cast<size_t>(len) : 1;
+  return ok ? cp : 0xFFFD;
+}
+
 std::vector<uint32_t> decodeUtf8(std::string_view s) {
   std::vector<uint32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((cc >> 6) != 2) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    out.push_back(ok ? cp : 0xFFFD);
-    i += ok ? static_cast<size_t>(len) : 1;
-  }
+  for (size_t i = 0; i < s.size();) out.push_back(nextCodepoint(s, i));
   return out;
 }
 
@@ -173,7 +175,9 @@ float FontAtlas::width(std::string_view utf8, float pixels) {
   const float scale = pixels / static_cast<float>(b.pixels);
   float w = 0.0f;
   uint32_t prev = 0;
-  for (uint32_t cp : decodeUtf8(utf8)) {
+  // Decoded as it goes: measuring and drawing a text allocate nothing.
+  for (size_t i = 0; i < utf8.size();) {
+    const uint32_t cp = nextCodepoint(utf8, i);
     const Glyph* g = glyph(b, cp);
     if (!g) continue;
     if (prev) w += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(b.font, prev, cp)) * scale;
@@ -221,7 +225,8 @@ void FontAtlas::quads(std::string_view utf8, float pixels, glm::vec2 origin, std
   const float scale = pixels / static_cast<float>(b.pixels);
   glm::vec2 pen = origin;
   uint32_t prev = 0;
-  for (uint32_t cp : decodeUtf8(utf8)) {
+  for (size_t i = 0; i < utf8.size();) {
+    const uint32_t cp = nextCodepoint(utf8, i);
     const Glyph* g = glyph(b, cp);
     if (!g) continue;
     if (prev) pen.x += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(b.font, prev, cp)) * scale;

@@ -57,5 +57,7 @@ class FontAtlas {
 
 // UTF-8 to code points; malformed bytes become U+FFFD.
 std::vector<uint32_t> decodeUtf8(std::string_view s);
+// The same one code point at a time: the one at i, and i moves past it.
+uint32_t nextCodepoint(std::string_view s, size_t& i);
 
 }  // namespace sl

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -124,6 +125,21 @@ struct UiRenderer::Impl {
   GLuint vao = 0, vbo = 0;
   std::vector<UiVertex> verts;
   std::vector<FontAtlas::Quad> glyphQuads;
+  std::vector<std::pair<int, Object*>> roots;  // kept: a frame allocates nothing
+  // A label's fitted size and lines, laid out again only when its text, size
+  // or box changes: a steady frame allocates nothing for its texts (their
+  // glyphs are placed each frame, which allocates nothing either).
+  struct LabelLayout {
+    std::string text;
+    float pixelsIn = 0.0f;
+    glm::vec2 box{0.0f};
+    TextOverflow overflow = TextOverflow::Shrink;
+    float pixels = 0.0f;
+    std::vector<FontAtlas::Line> lines;
+    uint64_t usedFrame = 0;
+  };
+  std::unordered_map<const Label*, LabelLayout> labelLayouts;
+  uint64_t frame = 0;
   glm::ivec2 target{0};
   float scale = 1.0f;
   glm::vec2 offset{0.0f};
@@ -225,6 +241,7 @@ struct UiRenderer::Impl {
   void drawCaret(const InputField& field);
   void drawToast(const Platform::Toast& toast);
   void text(const std::string& s, float pixels, glm::vec2 topLeftPx, const glm::vec4& color);
+  const LabelLayout& layoutOf(const Label& label, float pixels, glm::vec2 box);
 };
 
 std::unique_ptr<UiRenderer> UiRenderer::create(TextureCache& textures) {
@@ -265,7 +282,12 @@ void UiRenderer::draw(Engine& engine, glm::ivec2 size) {
   m.scale = std::min(static_cast<float>(size.x) / Canvas::kReferenceSize.x, static_cast<float>(size.y) / Canvas::kReferenceSize.y);
   m.offset = (glm::vec2(size) - Canvas::kReferenceSize * m.scale) * 0.5f;
 
-  std::vector<std::pair<int, Object*>> roots;
+  // Layouts of labels gone for a while are dropped now and then.
+  if (++m.frame % 600 == 0) {
+    std::erase_if(m.labelLayouts, [&m](const auto& kv) { return kv.second.usedFrame + 600 < m.frame; });
+  }
+  auto& roots = m.roots;
+  roots.clear();
   for (const auto& r : engine.roots()) {
     if (!r->activeInHierarchy()) continue;
     if (const Canvas* c = r->get<Canvas>()) roots.emplace_back(c->sortOrder(), r.get());
@@ -442,17 +464,34 @@ void UiRenderer::Impl::drawLabel(const Label& label, const UiRect& r, float alph
   float pixels = static_cast<float>(label.fontSize()) * scale * label.object().lossyScale().y;
   if (pixels < 2.0f) return;
   const glm::vec2 a = toPx(r.min), b = toPx(r.max);
-  const auto lines = fitLabel(label, pixels, b - a);
+  const LabelLayout& layout = layoutOf(label, pixels, b - a);
+  pixels = layout.pixels;
   const float lh = font->lineHeight(pixels);
-  const float total = lh * static_cast<float>(lines.size());
+  const float total = lh * static_cast<float>(layout.lines.size());
   const int align = static_cast<int>(label.alignment());
   const int col = align % 3, row = align / 3;
   float y = row == 0 ? a.y : row == 1 ? (a.y + b.y - total) * 0.5f : b.y - total;
-  for (const auto& line : lines) {
+  for (const auto& line : layout.lines) {
     float x = col == 0 ? a.x : col == 1 ? (a.x + b.x - line.width) * 0.5f : b.x - line.width;
     text(line.text, pixels, {std::round(x), std::round(y)}, color);
     y += lh;
   }
+}
+
+const UiRenderer::Impl::LabelLayout& UiRenderer::Impl::layoutOf(const Label& label, float pixels, glm::vec2 box) {
+  LabelLayout& l = labelLayouts[&label];
+  l.usedFrame = frame;
+  if (l.pixelsIn == pixels && l.box == box && l.overflow == label.overflow() && l.text == label.text() &&
+      !l.lines.empty()) {
+    return l;
+  }
+  l.text = label.text();
+  l.pixelsIn = pixels;
+  l.box = box;
+  l.overflow = label.overflow();
+  l.pixels = pixels;
+  l.lines = fitLabel(label, l.pixels, box);
+  return l;
 }
 
 void UiRenderer::Impl::drawSlider(const Slider& slider, const UiRect& r, bool hasImage) {
