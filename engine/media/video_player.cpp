@@ -277,10 +277,11 @@ VideoPlayer::VideoPlayer() = default;
 VideoPlayer::~VideoPlayer() { release(); }
 
 void VideoPlayer::release() {
-  if (Engine::hasCurrent()) {
-    auto& sys = Engine::current().install<VideoSystem>();
-    sys.remove(this);
-    if (worker_) sys.retire(std::move(worker_));
+  // No system is made while the engine tears down; without one the worker,
+  // told to stop, is joined here.
+  if (VideoSystem* sys = Engine::hasCurrent() ? Engine::current().system<VideoSystem>() : nullptr) {
+    sys->remove(this);
+    if (worker_) sys->retire(std::move(worker_));
   }
   if (worker_) {
     worker_->stop = true;
@@ -308,7 +309,8 @@ void VideoPlayer::play() {
     raw->exited = true;
   });
   worker_ = std::move(w);
-  if (isActiveAndEnabled()) engine().install<VideoSystem>().add(this);
+  VideoSystem& sys = engine().install<VideoSystem>();
+  if (isActiveAndEnabled()) sys.add(this);
 }
 
 void VideoPlayer::stop() {
@@ -323,7 +325,7 @@ void VideoPlayer::onEnable() {
 
 void VideoPlayer::onDisable() {
   // Paused while hidden; shown again it goes on where it was.
-  engine().install<VideoSystem>().remove(this);
+  if (VideoSystem* sys = engine().system<VideoSystem>()) sys->remove(this);
 }
 
 void VideoPlayer::onDestroy() { release(); }
