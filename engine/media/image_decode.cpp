@@ -24,6 +24,21 @@ bool pngSize(std::span<const uint8_t> b, int& w, int& h) {
   return true;
 }
 
+// Every chunk must lie inside the bytes, up to IEND. The decoder's reader
+// does not stop at the end of a buffer, so a chunk claiming gigabytes would
+// keep it checksumming nothing for minutes.
+bool pngChunksWhole(std::span<const uint8_t> b) {
+  size_t i = 8;
+  while (i + 12 <= b.size()) {
+    const uint32_t len = be32(b.data() + i);
+    if (len > 0x7fffffffu || len > b.size() - i - 12) return false;
+    const bool end = std::memcmp(b.data() + i + 4, "IEND", 4) == 0;
+    i += 12 + len;
+    if (end) return true;
+  }
+  return false;
+}
+
 bool jpegSize(std::span<const uint8_t> b, int& w, int& h) {
   size_t i = 2;
   while (i + 1 < b.size()) {
@@ -84,6 +99,7 @@ std::optional<Pixels> decodeImage(std::span<const uint8_t> bytes, std::string* w
            static_cast<long long>(width) * height > limits.maxPixels;
   };
   if (tooBig(w, h)) return fail("image size " + std::to_string(w) + "x" + std::to_string(h) + " is out of bounds");
+  if (format == ImageFormat::Png && !pngChunksWhole(bytes)) return fail("image is cut short or damaged");
 
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return fail("cannot read the bytes");

@@ -42,6 +42,11 @@ TEST(ImageDecode, OutsideBytesThatAreNoGoodImageReadAsMissing) {
     }
     return b;
   };
+  // A chunk after the header that claims almost 2 GB: the decoder would
+  // checksum past the end of the bytes for minutes.
+  std::vector<uint8_t> hugeChunk(png.begin(), png.begin() + 33);
+  const uint8_t kChunk[] = {0x7f, 0xff, 0xff, 0xf0, 't', 'E', 'X', 't', 'a', 'b', 'c', 'd'};
+  hugeChunk.insert(hugeChunk.end(), std::begin(kChunk), std::end(kChunk));
   std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
   std::vector<uint8_t> text(std::begin("<html>not found</html>"), std::end("<html>not found</html>"));
   struct Case {
@@ -57,7 +62,8 @@ TEST(ImageDecode, OutsideBytesThatAreNoGoodImageReadAsMissing) {
       {"huge claimed size", withSize(100000, 100000), "out of bounds"},
       {"zero size", withSize(0, 16), "out of bounds"},
       {"lying size", withSize(17, 16), "decoder"},
-      {"truncated png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), "decoder"},
+      {"truncated png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), "cut short"},
+      {"chunk longer than the bytes", hugeChunk, "cut short"},
       {"jpeg without a frame header", std::vector<uint8_t>(jpg.begin(), jpg.begin() + 4), "damaged"},
   };
   for (const auto& c : cases) {
