@@ -24,6 +24,7 @@
 #include "game/scenes/gameplay_content.h"
 #include "game/scenes/gameplay_controls.h"
 #include "game/scenes/gameplay_pause.h"
+#include "game/scenes/gameplay_tutorial.h"
 #include "game/scenes/gameplay_results.h"
 #include "game/scenes/promo_panels.h"
 #include "game/shell/loading_manager.h"
@@ -264,6 +265,7 @@ void buildGamePlay(sl::Engine& e) {
   buildPausePanel(canvas, gm, ref, options);
   buildRateUs(canvas, ref);
   buildOpening(canvas, gm);
+  buildInstructionPanel(canvas);
   gm.loading = &buildLoadingScreen(canvas, "loading", true);
   // Over the course only when the ad policy opens them.
   buildFullscreenPromo(e);

@@ -9,6 +9,7 @@
 #include "engine/platform/assets.h"
 #include "engine/platform/localization.h"
 #include "engine/store/store_system.h"
+#include "engine/tween/clip.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
@@ -19,6 +20,7 @@
 #include "game/levels/page_dots.h"
 #include "game/levels/typing1.h"
 #include "game/scenes/promo_panels.h"
+#include "game/shell/level_tutorial.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/profile_dialog.h"
 #include "game/shell/rate_us_dialog.h"
@@ -341,6 +343,32 @@ void buildLevelSelection(sl::Engine& engine) {
       if (ref) ref->LevelNo(n);
     });
   }
+  // First-time hints: a hand over level 1's button, then one over play.
+  auto hand = [](sl::Object& parent, const std::string& name, glm::vec2 at) -> sl::Object& {
+    sl::Object& h = ui::image(parent, name, "ui/hand", at, {96, 96}, ui::kText);
+    auto& clip = h.add<sl::Clip>();
+    const glm::vec3 rest(at, 0.0f), tap(at.x - 6.0f, at.y - 16.0f, 0.0f);
+    clip.add("tap")
+        .moveLocal("", rest, tap, 0.0f, 0.4f, sl::Ease::SineInOut)
+        .moveLocal("", tap, rest, 0.4f, 0.4f, sl::Ease::SineInOut)
+        .loop()
+        .realTime();
+    clip.setPlayOnShow(true);
+    return h;
+  };
+  auto& hints = engine.create("LevelTutorial", &canvas).add<LevelTutorial>();
+  hints.LevelbtnHand = &hand(*buttonObjs[0], "LevelbtnHand", {34, 84});
+  sl::Object& playHand = hand(play, "PlaybtnHand", {80, 44});
+  playHand.setActive(false);
+  hints.PlaybtnHand = &playHand;
+  sl::Ref<LevelTutorial> hintsRef(&hints);
+  buttonObjs[0]->get<sl::Button>()->addOnClick([hintsRef] {
+    if (hintsRef) hintsRef->LevelBtnClick();
+  });
+  play.get<sl::Button>()->addOnClick([hintsRef] {
+    if (hintsRef) hintsRef->PlayBtnClick();
+  });
+
   buildSettingsDialoge(settingDialog, &clickSound, &music, [ref, clickRef] {
     if (clickRef) clickRef->play();
     if (ref) ref->SettingFuncBack();

@@ -34,6 +34,7 @@ class CoreLoop : public GameHarness {
     bootWithoutScene("GamePlay");
     sl::prefs().setInt(keys::Level, 1);
     sl::prefs().setInt(keys::UnlockedLevel, 1);
+    sl::prefs().setInt(keys::GameTutorial, 1);  // the instruction panel seen before
     frames(1);
     ASSERT_TRUE(GameManager::instance);
     for (int i = 0; i < 60 * 20 && !active("AllControls"); ++i) frames(1);

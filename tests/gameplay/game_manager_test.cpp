@@ -26,6 +26,7 @@ class LevelManager : public GameHarness {
   GameManager& start(int level, int vehicle = 0) {
     bootWithoutScene("GamePlay");
     sl::prefs().setInt(keys::Level, level);
+    sl::prefs().setInt(keys::GameTutorial, 1);  // the instruction panel seen before
     sl::prefs().setInt(keys::Vehicle, vehicle);
     frames(1);
     EXPECT_TRUE(GameManager::instance);

@@ -41,6 +41,7 @@ class PauseMenu : public MenuHarness {
   PauseSettings& start(const std::function<void()>& save = {}) {
     open("GamePlay", [&] {
       sl::prefs().setInt(keys::Level, 1);
+      sl::prefs().setInt(keys::GameTutorial, 1);  // the instruction panel seen before
       if (save) save();
     });
     frames(2);

@@ -29,6 +29,7 @@ class Result : public GameHarness {
   GameManager& start(int level, int earning, int rated = 1) {
     bootWithoutScene("GamePlay");
     sl::prefs().setInt(keys::Level, level);
+    sl::prefs().setInt(keys::GameTutorial, 1);  // the instruction panel seen before
     sl::prefs().setInt(keys::Earning, earning);
     sl::prefs().setInt(keys::RateUs, rated);
     frames(2);
