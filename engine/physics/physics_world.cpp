@@ -198,8 +198,23 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine), impl_(std::make_u
   gCalculateCombinedFrictionCallback = averageFriction;
   gCalculateCombinedRestitutionCallback = averageRestitution;
   // Pick up whatever was built before the world existed.
+  adoptLive();
+}
+
+// A scene plays the same whatever ran before it in this process: Bullet's
+// pair cache, broadphase tree and solver seed carry the history of every
+// body they saw, so each scene starts in a new, identically made world.
+void PhysicsWorld::onSceneCleared() {
+  impl_->detachAll();
+  impl_ = std::make_unique<Impl>(*this);
+  impl_->world.setGravity(toBt(gravity_));
+  stepCount_ = 0;
+  adoptLive();  // persistent objects, if any carry bodies
+}
+
+void PhysicsWorld::adoptLive() {
   std::vector<Object*> stack;
-  for (auto& r : engine.roots()) stack.push_back(r.get());
+  for (auto& r : engine_->roots()) stack.push_back(r.get());
   while (!stack.empty()) {
     Object* o = stack.back();
     stack.pop_back();

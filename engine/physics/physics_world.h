@@ -109,12 +109,15 @@ class PhysicsWorld : public EngineSystem, public RefTarget {
   uint64_t stepCount() const { return stepCount_; }
 
   void onFixedStep(float dt) override;
+  void onSceneCleared() override;
 
   // Internal state; its type is only known to engine/physics/bullet_internal.h.
   struct Impl;
   Impl& impl() { return *impl_; }
 
  private:
+  void adoptLive();
+
   Engine* engine_;
   glm::vec3 gravity_{0.0f, kGravity, 0.0f};
   uint64_t stepCount_ = 0;
