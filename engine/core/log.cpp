@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@ namespace {
 struct LogState {
   std::recursive_mutex mutex;
   std::unique_ptr<std::ofstream> file;
+  std::string path;
+  size_t written = 0;  // bytes since the size was last looked at
   bool quiet = false;
   int nextSink = 1;
   std::map<int, log::Sink> sinks;
@@ -45,6 +48,17 @@ void write(LogLevel level, std::string_view text) {
   if (s.file && *s.file) {
     *s.file << prefix(level) << text << '\n';
     s.file->flush();
+    s.written += text.size() + 12;
+    if (s.written >= log::kFileLimit / 16) {
+      // Now and then, not at every line: is the file past its limit?
+      s.written = 0;
+      std::error_code ec;
+      if (std::filesystem::file_size(s.path, ec) >= log::kFileLimit && !ec) {
+        s.file.reset();
+        rotateFile(s.path, log::kFileLimit);
+        s.file = std::make_unique<std::ofstream>(s.path, std::ios::app);
+      }
+    }
   }
   // Copy: a sink may remove itself while being called.
   auto sinks = s.sinks;
@@ -59,7 +73,10 @@ void setFile(const std::string& path) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
   s.file.reset();
+  s.path = path;
+  s.written = 0;
   if (path.empty()) return;
+  rotateFile(path, kFileLimit);
   auto f = std::make_unique<std::ofstream>(path, std::ios::app);
   if (!*f) {
     warning("Cannot open log file " + path);
@@ -101,6 +118,17 @@ bool LogCapture::contains(std::string_view fragment) const {
     if (l.text.find(fragment) != std::string::npos) return true;
   }
   return false;
+}
+
+}  // namespace sl
+
+namespace sl {
+
+void rotateFile(const std::string& path, size_t limit) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size < limit) return;
+  std::filesystem::rename(path, path + ".1", ec);
 }
 
 }  // namespace sl

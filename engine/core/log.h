@@ -21,6 +21,9 @@ void write(LogLevel level, std::string_view text);
 
 // Opens (appending) the log file; an empty path closes it.
 void setFile(const std::string& path);
+// The log file is started afresh past this size; the one before is kept
+// as "<path>.1" (one generation), so the folder never fills up.
+inline constexpr size_t kFileLimit = 4u << 20;
 // Quiet mode keeps lines off standard error (sinks and the file still get them).
 void setQuiet(bool quiet);
 
@@ -51,4 +54,10 @@ class LogCapture {
   std::vector<Line> lines_;
 };
 
+}  // namespace sl
+
+namespace sl {
+// Renames path to "<path>.1" (replacing an older one) when it has reached
+// limit bytes. For logs that only ever grow.
+void rotateFile(const std::string& path, size_t limit);
 }  // namespace sl

@@ -12,6 +12,7 @@ void Analytics::logEvent(const std::string& name) {
   if (events_.size() >= 4096) events_.erase(events_.begin(), events_.begin() + 2048);
   events_.push_back(name);
   if (path_.empty()) return;
+  rotateFile(path_.string(), kFileLimit);
   std::ofstream out(path_, std::ios::app);
   if (!out) {
     log::warning("Analytics: cannot write " + path_.string());

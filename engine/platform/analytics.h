@@ -11,6 +11,9 @@ namespace sl {
 // is kept in memory for tests.
 class Analytics {
  public:
+  // The event file starts afresh past this size, the one before kept as
+  // "<file>.1".
+  static constexpr size_t kFileLimit = 1u << 20;
   void setFile(const std::filesystem::path& path) { path_ = path; }
   void logEvent(const std::string& name);
   const std::vector<std::string>& events() const { return events_; }

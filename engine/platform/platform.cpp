@@ -97,7 +97,11 @@ void Platform::quit() {
 
 bool Platform::setDataDir(const std::filesystem::path& dir) {
   std::error_code ec;
+  const bool existed = std::filesystem::exists(dir, ec);
   std::filesystem::create_directories(dir, ec);
+  // A folder we make holds the player's progress: theirs alone. One that
+  // was there keeps the permissions its owner gave it.
+  if (!existed && !ec) std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
   if (ec) {
     log::error("Cannot create the data folder " + dir.string() + ": " + ec.message());
     return false;

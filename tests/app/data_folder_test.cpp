@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/core/log.h"
 #include "engine/store/pref_store.h"
 #include "engine/store/store_system.h"
 #include "harness.h"
@@ -58,6 +59,44 @@ TEST_F(GameHarness, ALeftLockFileLocksNothing) {
   app::GameHost& host = bootWithoutScene();
   EXPECT_TRUE(host.folderInUse().empty());
   EXPECT_FALSE(sl::prefs().isInMemory());
+}
+
+// The player's folder and files are theirs alone; the logs never fill it.
+TEST(DataFolder, AMadeFolderIsPrivateAndItsLogsAreKeptToASize) {
+  char tmpl[] = "/tmp/stuntline-folder-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = fs::path(tmpl) / "stuntline";
+  // A log from long play, past its size.
+  fs::create_directories(dir);
+  std::ofstream(dir / "stuntline.log") << std::string(sl::log::kFileLimit + 10, 'x');
+  const fs::path fresh = fs::path(tmpl) / "fresh";
+  {
+    app::GameHost::Options o;
+    o.dataDir = fresh;
+    app::GameHost host(o);
+    host.stepFrames(2);
+  }
+  EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(fresh / "prefs.sqlite").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  {
+    app::GameHost::Options o;
+    o.dataDir = dir;
+    app::GameHost host(o);
+    host.stepFrames(2);
+  }
+  EXPECT_EQ(fs::file_size(dir / "stuntline.log.1"), sl::log::kFileLimit + 10);
+  EXPECT_LT(fs::file_size(dir / "stuntline.log"), 64u * 1024);
+  // While running, too.
+  sl::log::setQuiet(true);
+  sl::log::setFile((dir / "running.log").string());
+  const std::string line(1000, 'y');
+  for (size_t i = 0; i < sl::log::kFileLimit / 1000 + 300; ++i) sl::log::write(sl::LogLevel::Info, line);
+  sl::log::setFile("");
+  sl::log::setQuiet(false);
+  EXPECT_TRUE(fs::exists(dir / "running.log.1"));
+  EXPECT_LT(fs::file_size(dir / "running.log"), sl::log::kFileLimit);
+  fs::remove_all(tmpl);
 }
 
 // A stop asked by a signal ends even a long wait, saves what the script
