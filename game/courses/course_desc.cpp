@@ -233,6 +233,15 @@ std::optional<CourseDesc> parseCourse(const nlohmann::json& j, const std::string
     error = file + ": field \"pieces\" is empty";
     return std::nullopt;
   }
+  // Far beyond any course worth driving; a bigger file is a mistake or an
+  // attack, and would only stall the level's start.
+  if (pieces->size() > kMaxPieces || items->size() > kMaxItems) {
+    error = file + ": " + (pieces->size() > kMaxPieces ? "field \"pieces\" has " + std::to_string(pieces->size()) +
+                                                          " entries, more than " + std::to_string(kMaxPieces)
+                                                    : "field \"items\" has " + std::to_string(items->size()) +
+                                                          " entries, more than " + std::to_string(kMaxItems));
+    return std::nullopt;
+  }
   for (size_t i = 0; i < pieces->size(); ++i) {
     CoursePiece p;
     if (!parsePiece((*pieces)[i], file + ": pieces[" + std::to_string(i) + "]", p, error)) return std::nullopt;

@@ -59,6 +59,9 @@ struct CourseDesc {
   int placedCoins() const;
 };
 
+// The most pieces and items a course may have.
+inline constexpr size_t kMaxPieces = 2000, kMaxItems = 2000;
+
 // Reads and checks a course; on failure `error` names the file, the entry
 // and the field, and nothing is returned.
 std::optional<CourseDesc> parseCourse(const nlohmann::json& j, const std::string& file, std::string& error);

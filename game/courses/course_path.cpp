@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace game {
 namespace {
@@ -210,13 +211,45 @@ std::optional<CoursePath> CoursePath::build(const CourseDesc& desc, std::string&
   }
 
   // The road must not run into itself (a level crossing or an overlap).
-  for (size_t i = 0; i < pts.size(); i += 3) {
-    for (size_t j = i + 3; j < pts.size(); j += 3) {
+  // Points go into a grid of cells as wide as the widest reach, so each is
+  // compared with its neighbours only: linear in the course's length.
+  {
+    float reach = 2.0f;
+    for (size_t i = 0; i < pts.size(); i += 3) reach = std::max(reach, 2.0f * pts[i].halfWidth + 2.0f);
+    auto cellOf = [reach](const CoursePoint& p) {
+      return std::pair<long long, long long>(static_cast<long long>(std::floor(p.position.x / reach)),
+                                             static_cast<long long>(std::floor(p.position.z / reach)));
+    };
+    struct CellHash {
+      size_t operator()(const std::pair<long long, long long>& c) const noexcept {
+        return std::hash<long long>{}(c.first * 73856093LL ^ c.second * 19349663LL);
+      }
+    };
+    std::unordered_map<std::pair<long long, long long>, std::vector<size_t>, CellHash> cells;
+    for (size_t i = 0; i < pts.size(); i += 3) {
+      if (pts[i].road) cells[cellOf(pts[i])].push_back(i);
+    }
+    for (size_t i = 0; i < pts.size(); i += 3) {
       const CoursePoint& a = pts[i];
-      const CoursePoint& b = pts[j];
-      if (b.distance - a.distance < 60.0f || !a.road || !b.road) continue;
-      const glm::vec2 d(a.position.x - b.position.x, a.position.z - b.position.z);
-      if (glm::length(d) < a.halfWidth + b.halfWidth + 2.0f && std::abs(a.position.y - b.position.y) < 8.0f) {
+      if (!a.road) continue;
+      const auto [cx, cz] = cellOf(a);
+      size_t first = pts.size();  // the first point after i it runs into, as a plain scan finds it
+      for (long long dx = -1; dx <= 1; ++dx) {
+        for (long long dz = -1; dz <= 1; ++dz) {
+          auto it = cells.find({cx + dx, cz + dz});
+          if (it == cells.end()) continue;
+          for (size_t j : it->second) {
+            const CoursePoint& b = pts[j];
+            if (j <= i || j >= first || b.distance - a.distance < 60.0f) continue;
+            const glm::vec2 d(a.position.x - b.position.x, a.position.z - b.position.z);
+            if (glm::length(d) < a.halfWidth + b.halfWidth + 2.0f && std::abs(a.position.y - b.position.y) < 8.0f) {
+              first = j;
+            }
+          }
+        }
+      }
+      if (first < pts.size()) {
+        const CoursePoint& b = pts[first];
         error = desc.file + ": pieces[" + std::to_string(std::max(a.piece, b.piece)) + "]: the road at " +
                 std::to_string(static_cast<int>(b.distance)) + " m runs into the road at " +
                 std::to_string(static_cast<int>(a.distance)) + " m";
@@ -230,8 +263,11 @@ std::optional<CoursePath> CoursePath::build(const CourseDesc& desc, std::string&
   for (const CourseItem& it : desc.items) {
     if (it.kind != CourseItem::Kind::Coins && it.kind != CourseItem::Kind::Boost) continue;
     const float span = it.kind == CourseItem::Kind::Coins ? it.spacing * static_cast<float>(it.count - 1) : 4.0f;
-    for (size_t i = 0; i < pts.size(); ++i) {
-      if (pts[i].distance >= it.at - 6.0f && pts[i].distance <= it.at + span + 3.0f) want[i] = it.offset;
+    // Points run in order of distance: find the first, walk the span.
+    auto first = std::lower_bound(pts.begin(), pts.end(), it.at - 6.0f,
+                                  [](const CoursePoint& p, float d) { return p.distance < d; });
+    for (auto p = first; p != pts.end() && p->distance <= it.at + span + 3.0f; ++p) {
+      want[static_cast<size_t>(p - pts.begin())] = it.offset;
     }
   }
   for (size_t i = 0; i < pts.size(); ++i) {

@@ -97,8 +97,32 @@ INSTANTIATE_TEST_SUITE_P(
                      j["pieces"][4] = json{{"piece", "curve"}, {"turn", "left"}, {"radius", 20}, {"angle", 340}};
                      j["pieces"].push_back(json{{"piece", "straight"}, {"length", 120}});
                    },
-                   "runs into the road"}),
+                   "runs into the road"},
+        BrokenCase{"TooManyPieces",
+                   [](json& j) {
+                     for (int i = 0; i < 2000; ++i) j["pieces"].push_back(json{{"piece", "straight"}, {"length", 5}});
+                   },
+                   "field \"pieces\" has 2005 entries, more than 2000"}),
     [](const ::testing::TestParamInfo<BrokenCase>& p) { return std::string(p.param.name); });
+
+// The longest course allowed reads, and a crossing near its far end is
+// still found (the check compares neighbours only, not every pair).
+TEST(CourseFile, ALongCourseReadsAndItsCrossingsAreFound) {
+  json j = goodCourse();
+  j["pieces"].erase(4);
+  for (int i = 0; j["pieces"].size() < 1995; ++i) {
+    j["pieces"].push_back(json{{"piece", "curve"}, {"turn", i % 2 ? "left" : "right"}, {"radius", 60}, {"angle", 30}});
+    j["pieces"].push_back(json{{"piece", "straight"}, {"length", 40}});
+  }
+  std::string error;
+  auto c = CourseCatalogue::read(j, "levels/test.json", error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_GT(c->path->finishDistance(), 50000.0f);
+  j["pieces"].push_back(json{{"piece", "curve"}, {"turn", "left"}, {"radius", 20}, {"angle", 340}});
+  j["pieces"].push_back(json{{"piece", "straight"}, {"length", 120}});
+  EXPECT_FALSE(CourseCatalogue::read(j, "levels/test.json", error));
+  EXPECT_NE(error.find("runs into the road"), std::string::npos) << error;
+}
 
 // Every shipped course loads, and what it builds matches what it says.
 TEST(CourseCatalogueFiles, EveryCourseBuildsWhatItDeclares) {
