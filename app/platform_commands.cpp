@@ -25,8 +25,15 @@ std::string platformCommand(sl::Platform& p, const std::vector<std::string>& a) 
     p.gameService().setAvailable(a[2] == "on");
     return {};
   }
+  // The service's own screens, as its app would open them.
+  if (a.size() == 3 && a[1] == "game-service" && (a[2] == "leaderboards" || a[2] == "achievements")) {
+    if (!p.gameService().authenticated()) return "the game service has not signed the player in";
+    if (a[2] == "leaderboards") p.gameService().showLeaderboards();
+    else p.gameService().showAchievements();
+    return {};
+  }
   return "usage: platform reachable on|off | platform ad NETWORK ready|empty|skip|fail | platform remote NAME VALUE | "
-         "platform device android|ios|desktop | platform game-service on|off";
+         "platform device android|ios|desktop | platform game-service on|off|leaderboards|achievements";
 }
 
 }  // namespace app

@@ -127,8 +127,8 @@ void PhoneOverlay::build() {
   for (int i = 0; i < kRows; ++i) {
     const float y = -215.0f + 50.0f * static_cast<float>(i);
     Object& row = RectTransform::create(svc, "Row" + std::to_string(i), {0, y}, {860, 46});
-    text(row, "Name", "", {-180, 0}, {480, 46}, 24, kInk, TextAlign::MiddleLeft);
-    text(row, "Detail", "", {250, 0}, {340, 46}, 22, kInkDim, TextAlign::MiddleRight);
+    text(row, "Name", "", {-90, 0}, {660, 46}, 21, kInk, TextAlign::MiddleLeft);
+    text(row, "Detail", "", {330, 0}, {180, 46}, 21, kInkDim, TextAlign::MiddleRight);
     rows_.emplace_back(&row);
   }
   svc.setActive(false);
