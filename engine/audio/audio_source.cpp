@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/audio/audio.h"
+#include "engine/core/live_list.h"
 #include "engine/core/log.h"
 #include "engine/time/clock.h"
 
@@ -14,7 +15,6 @@ std::vector<AudioSource*>& liveList() {
   static std::vector<AudioSource*> list;
   return list;
 }
-constexpr size_t kNotListed = static_cast<size_t>(-1);
 }  // namespace
 
 AudioSource::~AudioSource() { unlist(); }
@@ -68,10 +68,7 @@ void AudioSource::playOneShot(const std::string& clip, float volumeScale) {
 bool AudioSource::isPlaying() const { return playing_; }
 
 void AudioSource::onEnable() {
-  if (liveIndex_ == kNotListed) {
-    liveIndex_ = liveList().size();
-    liveList().push_back(this);
-  }
+  joinLiveList(liveList(), *this, &AudioSource::liveIndex_);
   if (playOnEnable_) play();
 }
 
@@ -88,12 +85,7 @@ void AudioSource::update() {
 }
 
 void AudioSource::unlist() {
-  if (liveIndex_ == kNotListed) return;
-  auto& list = liveList();
-  list[liveIndex_] = list.back();
-  list[liveIndex_]->liveIndex_ = liveIndex_;
-  list.pop_back();
-  liveIndex_ = kNotListed;
+  leaveLiveList(liveList(), *this, &AudioSource::liveIndex_);
 }
 
 }  // namespace sl

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/core/live_list.h"
 #include "engine/core/log.h"
 
 namespace sl {
 namespace {
 Engine* g_current = nullptr;
 
-constexpr size_t kNotListed = static_cast<size_t>(-1);
 constexpr std::string_view kUntagged = "Untagged";
 
 int depthOf(const Object* o) {
@@ -86,8 +86,7 @@ void Engine::index(Object& o, bool tag) {
   const std::string& key = tag ? o.tag_ : o.name_;
   auto it = lists.find(key);
   if (it == lists.end()) it = lists.emplace(key, std::vector<Object*>{}).first;
-  (tag ? o.tagSlot_ : o.nameSlot_) = it->second.size();
-  it->second.push_back(&o);
+  joinLiveList(it->second, o, tag ? &Object::tagSlot_ : &Object::nameSlot_);
 }
 
 void Engine::unindex(Object& o, bool tag) {
@@ -96,12 +95,7 @@ void Engine::unindex(Object& o, bool tag) {
   auto& lists = (tag ? tags_ : names_).lists;
   auto it = lists.find(tag ? o.tag_ : o.name_);
   assert(it != lists.end() && slot < it->second.size() && it->second[slot] == &o);
-  std::vector<Object*>& list = it->second;
-  Object* last = list.back();
-  list[slot] = last;
-  (tag ? last->tagSlot_ : last->nameSlot_) = slot;
-  list.pop_back();
-  slot = kNotListed;
+  leaveLiveList(it->second, o, tag ? &Object::tagSlot_ : &Object::nameSlot_);
 }
 
 template <class Pred>
@@ -439,8 +433,10 @@ void Engine::addSystem(EngineSystem* system) {
 
 void Engine::removeSystem(EngineSystem* system) { std::erase(systems_, system); }
 
-// As on the phone engine, trigger messages reach every created component of
-// an active object, enabled or not.
+// Trigger messages reach every created component of an active object,
+// enabled or not: a component's enabled flag pauses its updates, while
+// taking part in the world is for the object and its collider to decide
+// (hiding either stops the messages).
 void Engine::sendTrigger(Object& receiver, Object& other, void (Component::*hook)(Object&)) {
   if (!receiver.activeInHierarchy_) return;
   for (size_t i = 0; i < receiver.components_.size(); ++i) {

@@ -13,15 +13,6 @@ namespace sl {
 class PhysicsWorld;
 class RigidBody;
 
-// A collision shape on an object. It belongs to the nearest RigidBody on its
-// object or above it (all such colliders form that body's shape); with no
-// RigidBody above it, it is static geometry. Sizes are in the object's local
-// units and take the object's scale when the shape is built (on enable, or
-// on syncTransform()). The collider's own enabled flag and its object's
-// active state decide whether it takes part at all.
-//
-// Friction and restitution combine by averaging, as the phone engine did;
-// a body made of several colliders uses the values of its first one.
 // How a surface drives, for wheels that roll on it: `grip` scales the
 // tyres' friction and `drag` adds rolling resistance in m/s² (grass and
 // verges: less grip, more drag; the road: 1 and 0).
@@ -30,6 +21,17 @@ struct Surface {
   float drag = 0.0f;
 };
 
+// A collision shape on an object. It belongs to the nearest RigidBody on its
+// object or above it (all such colliders form that body's shape); with no
+// RigidBody above it, it is static geometry. Sizes are in the object's local
+// units and take the object's scale when the shape is built (on enable, or
+// on syncTransform()). The collider's own enabled flag and its object's
+// active state decide whether it takes part at all.
+//
+// Friction and restitution combine by averaging, so a grippy tyre on a
+// slick ramp lands in between (Bullet's default product makes every
+// surface feel like ice); a body made of several colliders uses the values
+// of its first one.
 class Collider : public Component {
  public:
   Collider();

@@ -58,8 +58,8 @@ void bodyToObject(const RigidBody& body, const btTransform& t, glm::vec3& pos, g
 
 namespace {
 
-// Friction and restitution average, as on the phone engine; Bullet
-// multiplies by default, which makes every surface feel like ice.
+// Friction and restitution average, so two surfaces meet in between;
+// Bullet multiplies by default, which makes every surface feel like ice.
 btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b) {
   return (a->getFriction() + b->getFriction()) * 0.5f;
 }

@@ -59,9 +59,9 @@ struct RaycastHit {
 // enter on the first step the two overlap, stay on each following step
 // while they overlap, and exit on the first step they no longer do. A body
 // or collider that is hidden, disabled or destroyed stops overlapping at
-// once, so the next step sends exit to whichever side is still active (the
-// phone engine sent nothing then; a missing exit leaves "inside" flags
-// stuck, which is the worse fault for the game). Exit is skipped only when
+// once, so the next step sends exit to whichever side is still active: a
+// missing exit would leave "inside" flags (a ghost overlap, a nitro lane)
+// stuck for the rest of the run. Exit is skipped only when
 // the other side's object no longer exists, as there is nothing to name.
 // Messages go first to the volume's object (and the object of the
 // RigidBody it rides on, if another), with the other body's object as

@@ -23,20 +23,13 @@ void MeshRenderer::setMaterial(size_t slot, MaterialPtr material) {
 }
 
 void MeshRenderer::onEnable() {
-  if (liveIndex_ != kNotListed) return;
-  liveIndex_ = liveList().size();
-  liveList().push_back(this);
+  joinLiveList(liveList(), *this, &MeshRenderer::liveIndex_);
 }
 
 void MeshRenderer::onDisable() { unlist(); }
 
 void MeshRenderer::unlist() {
-  if (liveIndex_ == kNotListed) return;
-  auto& list = liveList();
-  list[liveIndex_] = list.back();
-  list[liveIndex_]->liveIndex_ = liveIndex_;
-  list.pop_back();
-  liveIndex_ = kNotListed;
+  leaveLiveList(liveList(), *this, &MeshRenderer::liveIndex_);
 }
 
 }  // namespace sl

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/live_list.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
@@ -62,7 +63,6 @@ class MeshRenderer : public Component {
   std::vector<MaterialPtr> materials_;
   bool castShadows_ = true;
   size_t liveIndex_ = kNotListed;
-  static constexpr size_t kNotListed = static_cast<size_t>(-1);
 };
 
 }  // namespace sl

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/live_list.h"
 #include "engine/render/quality.h"
 #include "engine/time/clock.h"
 
@@ -13,7 +14,6 @@ std::vector<ParticleSystem*>& liveList() {
   static std::vector<ParticleSystem*> list;
   return list;
 }
-constexpr size_t kNotListed = static_cast<size_t>(-1);
 }  // namespace
 
 ParticleSettings ParticleSystem::presetSettings(ParticlePreset preset) {
@@ -212,22 +212,14 @@ void ParticleSystem::simulate(float dt) {
 void ParticleSystem::update() { simulate(clock().deltaTime()); }
 
 void ParticleSystem::onEnable() {
-  if (liveIndex_ == kNotListed) {
-    liveIndex_ = liveList().size();
-    liveList().push_back(this);
-  }
+  joinLiveList(liveList(), *this, &ParticleSystem::liveIndex_);
   if (playOnEnable_) play();
 }
 
 void ParticleSystem::onDisable() {
   particles_.clear();
   playing_ = false;
-  if (liveIndex_ == kNotListed) return;
-  auto& list = liveList();
-  list[liveIndex_] = list.back();
-  list[liveIndex_]->liveIndex_ = liveIndex_;
-  list.pop_back();
-  liveIndex_ = kNotListed;
+  leaveLiveList(liveList(), *this, &ParticleSystem::liveIndex_);
 }
 
 }  // namespace sl

@@ -13,8 +13,7 @@ namespace {
 
 sl::Image* gauge() {
   GameManager* gm = GameManager::instance.get();
-  if (!gm || !gm->NosBtn || gm->NosBtn->childCount() == 0) return nullptr;
-  return gm->NosBtn->child(0)->get<sl::Image>();
+  return gm ? gm->nosGaugeImage() : nullptr;
 }
 
 // The driving camera's second child.

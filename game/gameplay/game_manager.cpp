@@ -157,7 +157,7 @@ void GameManager::start() {
 
 void GameManager::update() {
   sl::VehicleController* vc = ActiveVehicle ? ActiveVehicle->get<sl::VehicleController>() : nullptr;
-  CarPhysics* car = ActiveVehicle ? ActiveVehicle->get<CarPhysics>() : nullptr;
+  CarPhysics* car = activeCar();
   // Driving input is live exactly while the driving controls are shown.
   const bool driving = AllControls && AllControls->activeInHierarchy();
   if (vc) vc->setInputEnabled(driving);
@@ -186,15 +186,20 @@ void GameManager::update() {
   if (!nosRun && gauge != 1.0f) setNosGauge(gauge + 0.01f * clock().deltaTime());
 }
 
+sl::Image* GameManager::nosGaugeImage() const {
+  if (!NosBtn || NosBtn->childCount() == 0) return nullptr;
+  return NosBtn->child(0)->get<sl::Image>();
+}
+
+CarPhysics* GameManager::activeCar() const { return ActiveVehicle ? ActiveVehicle->get<CarPhysics>() : nullptr; }
+
 float GameManager::nosGauge() const {
-  if (!NosBtn || NosBtn->childCount() == 0) return 1.0f;
-  auto* img = NosBtn->child(0)->get<sl::Image>();
+  const sl::Image* img = nosGaugeImage();
   return img ? img->fillAmount() : 1.0f;
 }
 
 void GameManager::setNosGauge(float v) {
-  if (!NosBtn || NosBtn->childCount() == 0) return;
-  if (auto* img = NosBtn->child(0)->get<sl::Image>()) img->setFillAmount(v);
+  if (sl::Image* img = nosGaugeImage()) img->setFillAmount(v);
 }
 
 void GameManager::setTimeLabelWarning(bool warn) {
@@ -269,7 +274,7 @@ void GameManager::checkBackKey() {
 }
 
 void GameManager::SwitchCam() {
-  CarPhysics* car = ActiveVehicle ? ActiveVehicle->get<CarPhysics>() : nullptr;
+  CarPhysics* car = activeCar();
   auto* follow = MainCam ? MainCam->get<sl::FollowCamera>() : nullptr;
   if (camIndex == 1) {
     if (follow && car) follow->setTarget(car->TargetFront.get());
@@ -396,24 +401,24 @@ void GameManager::ExitNo() {
 }
 
 void GameManager::BrakeDown() {
-  CarPhysics* car = ActiveVehicle ? ActiveVehicle->get<CarPhysics>() : nullptr;
+  CarPhysics* car = activeCar();
   if (car && car->Brakes) car->Brakes->setMaterial(car->LightOff);
   IsGasCut = true;
 }
 
 void GameManager::BrakeUp() {
-  CarPhysics* car = ActiveVehicle ? ActiveVehicle->get<CarPhysics>() : nullptr;
+  CarPhysics* car = activeCar();
   if (car && car->Brakes) car->Brakes->setMaterial(car->LightOn);
   IsGasCut = false;
 }
 
 void GameManager::NosDown() {
-  if (CarPhysics* car = ActiveVehicle ? ActiveVehicle->get<CarPhysics>() : nullptr) car->IsNosRun = true;
+  if (CarPhysics* car = activeCar()) car->IsNosRun = true;
   if (GasButton && !GasButton->pressing()) GasButton->setPressing(true);
 }
 
 void GameManager::NosUp() {
-  if (CarPhysics* car = ActiveVehicle ? ActiveVehicle->get<CarPhysics>() : nullptr) car->IsNosRun = false;
+  if (CarPhysics* car = activeCar()) car->IsNosRun = false;
   if (GasButton && GasButton->pressing()) GasButton->setPressing(false);
 }
 

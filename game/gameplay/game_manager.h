@@ -9,11 +9,14 @@
 
 namespace sl {
 class AudioSource;
+class Image;
 class Label;
 class TouchControls;
 }  // namespace sl
 
 namespace game {
+
+class CarPhysics;
 
 // The controller of the "GamePlay" scene: one load of the scene is one
 // attempt at the stored level with the stored vehicle.
@@ -138,6 +141,13 @@ class GameManager : public sl::Component {
   // The current manager's level; the stored "Level" when no level runs (a
   // lone vehicle on a test bench).
   static int levelBeingPlayed();
+
+  // The behaviour component of this attempt's vehicle; null before the
+  // spawn or without a vehicle.
+  CarPhysics* activeCar() const;
+  // The nitro gauge: the fill of NosBtn's first child image, the only copy
+  // of the amount; null without one.
+  sl::Image* nosGaugeImage() const;
 
   const LevelsInfo* currentLevel() const;
   LevelsInfo* currentLevelMutable();

@@ -101,16 +101,9 @@ void GameManager::CalculateEarningMechanism() {
     sl::log::error("GameManager: no catalogue entry for level " + std::to_string(playedLevel()) + "; nothing is paid");
     return;
   }
-  // Tiers by the seconds left: 10 or more, 5 up to 10, below 5.
-  int bonus = info->Level1StarEarning;
-  int rate = info->Earn_speed[2];
-  if (mytime >= 10.0f) {
-    bonus = info->Level1stRunEarning;
-    rate = info->Earn_speed[0];
-  } else if (mytime >= 5.0f) {
-    bonus = info->Level2StarEarning;
-    rate = info->Earn_speed[1];
-  }
+  const int tier = timeTier(mytime);
+  const int bonus = info->tierBonus(tier);
+  int rate = info->Earn_speed[static_cast<size_t>(tier)];
   CoinsCalculate = info->CollectedCoins * kCoinValue;
   TotalEarnCalculate = CoinsCalculate + bonus + roundEven(TimeReward);
   if (rate <= 0) {

@@ -8,12 +8,7 @@
 
 namespace game {
 
-int starFxController::starsFor(float t) {
-  // Exactly 5 or 10 s left count with the tier above, so every result pays.
-  if (t >= 10.0f) return 3;
-  if (t >= 5.0f) return 2;
-  return 1;
-}
+int starFxController::starsFor(float t) { return 3 - timeTier(t); }
 
 void starFxController::awake() { myStarFxController = this; }
 

@@ -9,8 +9,7 @@ namespace game {
 namespace {
 CarPhysics* activeCar() {
   GameManager* gm = GameManager::instance.get();
-  if (!gm || !gm->ActiveVehicle) return nullptr;
-  return gm->ActiveVehicle->get<CarPhysics>();
+  return gm ? gm->activeCar() : nullptr;
 }
 }  // namespace
 

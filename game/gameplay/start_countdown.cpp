@@ -20,7 +20,7 @@ constexpr float kBackAlpha = 0.6f;
 
 float StartCountdown::secondsToHandOver() const {
   GameManager* gm = GameManager::instance.get();
-  CarPhysics* car = gm && gm->ActiveVehicle ? gm->ActiveVehicle->get<CarPhysics>() : nullptr;
+  CarPhysics* car = gm ? gm->activeCar() : nullptr;
   if (!car) return -1.0f;
   if (car->IsStartMoveCam && gm->StartCam && car->CamSpeedStart > 0.0f) {
     const auto& pts = car->StartPosPoints;
@@ -83,7 +83,7 @@ void StartCountdown::lateUpdate() {
     animate(0.0f);
     return;
   }
-  CarPhysics* car = gm->ActiveVehicle ? gm->ActiveVehicle->get<CarPhysics>() : nullptr;
+  CarPhysics* car = gm->activeCar();
   if (car && car->IsStartMoveCam) flightSeen_ = true;
   if (car && flightSeen_ && !car->IsStartMoveCam) sinceFlight_ += dt;
   const float left = secondsToHandOver();

@@ -23,16 +23,6 @@ using sl::Ref;
 
 constexpr float kStarDelay = 0.5f;
 
-template <class Fn>
-Object& opButton(Object& parent, const std::string& name, const std::string& caption, glm::vec2 pos, glm::vec2 size,
-                 glm::vec4 color, Ref<GameManager> gm, Fn fn) {
-  Object& b = ui::button(parent, name, caption, pos, size, color);
-  b.get<sl::Button>()->addOnClick([gm, fn] {
-    if (gm) fn(*gm);
-  });
-  return b;
-}
-
 sl::Label& textLabel(Object& parent, const std::string& name, const std::string& text, glm::vec2 pos, glm::vec2 size,
                      int fontSize, glm::vec4 color, sl::TextAlign align = sl::TextAlign::MiddleCenter) {
   auto* l = ui::label(parent, name, text, pos, size, fontSize, color).get<sl::Label>();
@@ -213,6 +203,15 @@ void buildFailed(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
 }
 
 }  // namespace
+
+Object& opButton(Object& parent, const std::string& name, const std::string& caption, glm::vec2 pos, glm::vec2 size,
+                 glm::vec4 color, Ref<GameManager> gm, std::function<void(GameManager&)> op) {
+  Object& b = ui::button(parent, name, caption, pos, size, color);
+  b.get<sl::Button>()->addOnClick([gm, op = std::move(op)] {
+    if (gm) op(*gm);
+  });
+  return b;
+}
 
 void buildResultPanels(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   buildComplete(canvas, gm, ref);

@@ -36,17 +36,6 @@ namespace {
 using sl::Object;
 using sl::Ref;
 
-// Binds a button's click to an operation of the level manager.
-template <class Fn>
-Object& opButton(Object& parent, const std::string& name, const std::string& caption, glm::vec2 pos, glm::vec2 size,
-                 glm::vec4 color, Ref<GameManager> gm, Fn fn) {
-  Object& b = ui::button(parent, name, caption, pos, size, color);
-  b.get<sl::Button>()->addOnClick([gm, fn] {
-    if (gm) fn(*gm);
-  });
-  return b;
-}
-
 sl::Label* labelOf(Object& o) { return o.get<sl::Label>(); }
 
 sl::AudioSource& sound(Object& parent, const std::string& name, const std::string& clip, bool loop = false) {
