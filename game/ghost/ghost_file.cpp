@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/core/log.h"
+#include "game/ghost/durable_file.h"
 #include "game/ghost/ghost_list.h"
 
 namespace game {
@@ -15,54 +16,23 @@ namespace {
 
 std::string errnoText() { return std::strerror(errno); }
 
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 // Temporary file in the same folder (rename is atomic only within one file
 // system), flushed to disk before it replaces the old file.
 bool replaceFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
   std::filesystem::path tmp = file;
   tmp += ".tmp";
-  // Never through a link planted under the temporary name.
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(tmp.c_str(), flags, 0600);
-  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0600);
-  if (fd < 0) {
-    sl::log::warning("Cannot write ghost file " + tmp.string() + ": " + errnoText());
-    return false;
-  }
-  bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  std::string why = ok ? std::string() : errnoText();
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    why = errnoText();
-  }
+  std::string why;
+  bool ok = writeNewFile(tmp, bytes, why);
   if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
     ok = false;
-    why = errnoText();
+    why = file.string() + ": " + errnoText();
   }
   if (!ok) {
     ::unlink(tmp.c_str());
-    sl::log::warning("Cannot write ghost file " + file.string() + ": " + why);
+    sl::log::warning("Cannot write ghost file " + why);
     return false;
   }
-  // Make the rename itself durable.
-  std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  syncFolder(folderOf(file));
   return true;
 }
 

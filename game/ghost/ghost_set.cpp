@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "game/ghost/durable_file.h"
 #include "game/ghost/ghost_file.h"
 
 namespace game {
@@ -41,48 +42,6 @@ fs::path tempName(const fs::path& file, uint64_t gen) {
   fs::path t = file;
   t += std::string(kTempMark) + std::to_string(gen);
   return t;
-}
-
-fs::path folderOf(const fs::path& p) { return p.parent_path().empty() ? fs::path(".") : p.parent_path(); }
-
-void syncFolder(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// A new file that is ours alone: never follows a link planted under the
-// name, never writes into a file someone else opened. A stale temporary of
-// the same name (a crash) is replaced once.
-bool writeNewFile(const fs::path& path, std::span<const uint8_t> bytes, std::string& why) {
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(path.c_str(), flags, 0600);
-  if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), flags, 0600);
-  if (fd < 0) {
-    why = path.string() + ": " + errnoText();
-    return false;
-  }
-  bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  if (!ok) why = path.string() + ": " + errnoText();
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    why = path.string() + ": " + errnoText();
-  }
-  return ok;
 }
 
 struct Entry {
