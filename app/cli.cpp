@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/game_host.h"
+#include "app/ghost_share.h"
 #include "app/script_runner.h"
 #include "engine/core/log.h"
 #include "engine/render/window.h"
@@ -34,7 +35,9 @@ std::string usage() {
   return "usage: stuntline [--headless] [--data-dir DIR] [--scene NAME] [--frames N]\n"
          "                 [--fixed-dt SECONDS] [--script FILE] [--autopilot] [--fullscreen]\n"
          "                 [--screenshot PATH] [--promo-url URL]\n"
-         "                 [--device android|ios|desktop] [--game-service on|off]\n";
+         "                 [--device android|ios|desktop] [--game-service on|off]\n"
+         "       stuntline [--data-dir DIR] --export-ghost LEVEL VEHICLE FILE\n"
+         "       stuntline [--data-dir DIR] --import-ghost FILE\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -80,6 +83,15 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         error = "--game-service needs on or off";
         return false;
       }
+    } else if (a == "--export-ghost") {
+      if (i + 3 >= args.size()) {
+        error = "--export-ghost needs LEVEL VEHICLE FILE";
+        return false;
+      }
+      out.exportGhost.assign(args.begin() + static_cast<long>(i) + 1, args.begin() + static_cast<long>(i) + 4);
+      i += 3;
+    } else if (a == "--import-ghost") {
+      if (!value(out.importGhost)) return false;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       long n = -1;
@@ -100,6 +112,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       return false;
     }
   }
+  if (!out.exportGhost.empty() && !out.importGhost.empty()) {
+    error = "--export-ghost and --import-ghost are separate runs";
+    return false;
+  }
   if (out.headless && !out.screenshot.empty()) {
     error = "--screenshot needs a window: leave out --headless (SDL_VIDEODRIVER=offscreen draws without a display)";
     return false;
@@ -112,6 +128,10 @@ int run(const CommandLine& cl) {
     std::cout << usage();
     return 0;
   }
+  if (!cl.exportGhost.empty()) {
+    return exportGhost(cl.dataDir, cl.exportGhost[0], cl.exportGhost[1], cl.exportGhost[2], std::cout, std::cerr);
+  }
+  if (!cl.importGhost.empty()) return importGhost(cl.dataDir, cl.importGhost, std::cout, std::cerr);
   catchStopSignals();
 
   GameHost::Options ho;

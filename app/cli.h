@@ -20,6 +20,9 @@ struct CommandLine {
   bool help = false;
   std::string device;       // android | ios | desktop; empty: the setting
   std::string gameService;  // on | off; empty: the setting
+  // --export-ghost LEVEL VEHICLE FILE, --import-ghost FILE: nothing else runs.
+  std::vector<std::string> exportGhost;
+  std::string importGhost;
 };
 
 // Parses argv; on a bad argument returns false with a message in `error`.

@@ -12,6 +12,7 @@
 #include "engine/ui/phone_overlay.h"
 #include "engine/ui/ui_system.h"
 #include "game/game.h"
+#include "game/ghost/ghost_archive.h"
 #include "game/ghost/ghost_set.h"
 #include "game/promo/promo_settings.h"
 
@@ -54,7 +55,10 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
     if (options_.logToFile && !folder.empty()) sl::log::setFile((folder / "stuntline.log").string());
     auto& store = engine_->install<sl::StoreSystem>();
     store.open(folder.empty() ? std::filesystem::path() : folder / "prefs.sqlite");
-    if (!folder.empty()) game::tidyGhostFolder(folder);
+    if (!folder.empty()) {
+      game::tidyGhostFolder(folder);
+      game::tidyGhostFolder(game::rivalFolder(folder));
+    }
   }
   applyPlatformSettings();
   sl::PhysicsWorld::install(*engine_);

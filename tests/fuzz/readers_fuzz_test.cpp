@@ -19,7 +19,9 @@
 #include "engine/platform/assets.h"
 #include "engine/platform/localization.h"
 #include "game/courses/course_desc.h"
+#include "game/ghost/ghost_archive.h"
 #include "game/ghost/ghost_list.h"
+#include "game/ghost/ghost_set.h"
 #include "game/prefabs/vehicle_models.h"
 
 // Every reader of outside bytes, fed mutations of real files under the
@@ -152,6 +154,52 @@ TEST(ReadersFuzz, GhostFiles) {
     sl::nrbf::ReadError e;
     game::readGhostList(b, body, e);
     game::readGhostList(b, wheel, e);
+  });
+}
+
+// Seeds from real exports of a short and a longer run; every mutation is
+// also read with its whole-file checksum put right, so the fields behind
+// the checksum get fuzzed too.
+TEST(ReadersFuzz, GhostArchives) {
+  char tmpl[] = "/tmp/stuntline-fuzz-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  std::vector<Bytes> seeds;
+  for (int level : {2, 17}) {
+    std::vector<game::GhostSetFile> files;
+    std::vector<game::GhostShot> body;
+    std::vector<game::GhostShot1> wheel;
+    for (int i = 0; i < level; ++i) {
+      body.emplace_back(16.0f * i, glm::vec3(i, 1, -i), glm::quat(1, 0, 0, 0));
+      wheel.emplace_back(16.0f * i, glm::vec3(-i, 0, i), glm::quat(0, 1, 0, 0));
+    }
+    files.push_back({game::ghostBodyFile(dir, "GhostRally", level), {}});
+    game::writeGhostList(std::span<const game::GhostShot>(body), files.back().bytes);
+    for (std::string_view w : {"FL", "FR", "RL", "RR"}) {
+      files.push_back({game::ghostWheelFile(dir, "GhostRally", w, level), {}});
+      game::writeGhostList(std::span<const game::GhostShot1>(wheel), files.back().bytes);
+    }
+    ASSERT_TRUE(game::writeGhostSet(game::ghostSetManifest(dir, "GhostRally", level), files));
+    game::GhostArchive a;
+    std::string why;
+    ASSERT_TRUE(game::exportGhostArchive(dir, level, "RallyCar", "Fuzz", a, why)) << why;
+    seeds.emplace_back();
+    game::writeGhostArchive(a, seeds.back());
+  }
+  fs::remove_all(dir);
+  fuzz("archive", seeds, [](const Bytes& b) {
+    game::GhostArchive a;
+    std::string why;
+    game::readGhostArchive(b, a, why);
+    if (b.size() < 8) return;
+    Bytes fixed = b;
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < fixed.size() - 8; ++i) {
+      h ^= fixed[i];
+      h *= 1099511628211ull;
+    }
+    for (int i = 0; i < 8; ++i) fixed[fixed.size() - 8 + static_cast<size_t>(i)] = static_cast<uint8_t>(h >> (8 * i));
+    game::readGhostArchive(fixed, a, why);
   });
 }
 
