@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "game/gameplay/pause_settings.h"
 
 #include <charconv>
@@ -95,7 +96,16 @@ void PauseSettings::TotalCheckSettings() {
     prefs.setFloat(keys::SteerSens, VehicleController::kDefaultTiltSensitivity);
   }
   // 3, 4. Graphics and control mode.
-  gfxValue = tempValueofGraphics = graphicsFinal_Value = prefs.getInt(keys::Graphics);
+  int graphics = prefs.getInt(keys::Graphics);
+  // Out of range, the arrows would browse on past the ends (and overflow at
+  // INT_MAX); the garage's settings panel brings it in the same way.
+  if (graphics < kMinGfx || graphics > kMaxGfx) {
+    const int nearest = std::clamp(graphics, kMinGfx, kMaxGfx);
+    sl::log::warning("PauseSettings: stored \"Graphics\" " + std::to_string(graphics) +
+                     " is not a quality level; showing " + std::to_string(nearest));
+    graphics = nearest;
+  }
+  gfxValue = tempValueofGraphics = graphicsFinal_Value = graphics;
   controlsValue = controlsFinal_Values = prefs.getInt(keys::Controls, 0);
   showControls(controlsValue);
   // 5. Music.
@@ -222,7 +232,7 @@ void PauseSettings::SetGfxLeft() { browseGfx(-1); }
 void PauseSettings::SetGfxRight() { browseGfx(+1); }
 
 void PauseSettings::browseGfx(int step) {
-  tempValueofGraphics += step;
+  tempValueofGraphics = std::clamp(tempValueofGraphics + step, kMinGfx, kMaxGfx);
   if (gfxText && *gfxName(tempValueofGraphics)) gfxText->setText(gfxName(tempValueofGraphics));
   sl::quality::setLevel(tempValueofGraphics);
   graphicsFinal_Value = tempValueofGraphics;

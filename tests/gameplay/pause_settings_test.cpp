@@ -252,6 +252,7 @@ TEST_F(PauseMenu, ControlModesAndLayoutsAreAppliedAndStoredAtOnce) {
 
 TEST_F(PauseMenu, OutOfRangeStoredOptionsSelectNothing) {
   VehicleController::setControlMode(ControlMode::Tilt);
+  sl::LogCapture log;
   PauseSettings& ps = start([] {
     sl::prefs().setInt(keys::FirstRunSet, 1);
     sl::prefs().setInt(keys::Controls, 7);
@@ -266,9 +267,36 @@ TEST_F(PauseMenu, OutOfRangeStoredOptionsSelectNothing) {
   EXPECT_EQ(touch().gas.get(), ps.LeftSideButtons[0].get());
   EXPECT_TRUE(ps.SoundOn->activeSelf());
   EXPECT_TRUE(ps.GameMusicSource->activeSelf());
-  EXPECT_EQ(label("gfxText"), "");
-  EXPECT_EQ(sl::quality::level(), 9);
+  // A quality level outside the three is brought to the nearest one, as the
+  // garage's panel does, so the arrows cannot browse past the ends.
+  EXPECT_TRUE(log.contains("is not a quality level"));
+  EXPECT_EQ(label("gfxText"), "HIGH");
+  EXPECT_EQ(sl::quality::level(), 2);
   frames(5);  // and nothing breaks later
+}
+
+TEST_F(PauseMenu, ExtremeStoredQualityLevelsBrowseFromTheNearestEnd) {
+  struct Case {
+    int stored;
+    const char* shown;
+    const char* arrow;
+    int after;
+  };
+  const Case cases[] = {{std::numeric_limits<int>::max(), "HIGH", "leftGfxButton", 1},
+                        {std::numeric_limits<int>::min(), "LOW", "rightGfxButton", 1},
+                        {3, "HIGH", "leftGfxButton", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    start([&] { sl::prefs().setInt(keys::Graphics, c.stored); });
+    EXPECT_EQ(label("gfxText"), c.shown);
+    pause();
+    frames(1);
+    const std::string other = std::string(c.arrow) == "leftGfxButton" ? "rightGfxButton" : "leftGfxButton";
+    EXPECT_FALSE(find(other)->get<sl::Button>()->interactable());
+    tap(c.arrow);
+    EXPECT_EQ(sl::prefs().getInt(keys::Graphics), c.after);
+    EXPECT_EQ(label("gfxText"), "MEDIUM");
+  }
 }
 
 TEST_F(PauseMenu, TheMusicSwitchShowsPlaysAndStoresTheSameState) {
