@@ -217,16 +217,27 @@ void BuiltinCommands::install(ScriptRunner& r) {
     return {};
   });
   r.addCommand("key", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
-    if (auto e = need(a, 2, "key KEY"); !e.empty()) return e;
+    // key KEY taps it; key KEY SECONDS holds it down (tilt on Q/E, a long brake).
+    double secs = -1;
+    if (a.size() == 3 && !parseSeconds(a[2], secs)) return "usage: key KEY [SECONDS] (0 to 86400)";
+    if (a.size() != 2 && a.size() != 3) return "usage: key KEY [SECONDS]";
     std::string spelled;
     if (!sl::Input::isKeyName(a[1], &spelled)) {
       return "no key named \"" + a[1] + "\"" + (spelled.empty() ? std::string() : "; did you mean \"" + spelled + "\"?");
     }
     if (!s.host().ensureStarted()) return "the start scene could not be built";
     s.advanced();
+    sl::Input& in = s.host().engine().input();
+    if (secs >= 0) {
+      in.keyDown(a[1]);
+      s.host().stepSeconds(secs);
+      in.keyUp(a[1]);
+      s.host().step();
+      return {};
+    }
     // Down lands in the first frame, up in the second.
-    s.host().engine().input().keyDown(a[1]);
-    s.host().engine().input().keyUp(a[1]);
+    in.keyDown(a[1]);
+    in.keyUp(a[1]);
     s.host().stepFrames(2);
     return {};
   });

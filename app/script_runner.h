@@ -14,7 +14,7 @@ namespace app {
 
 // Runs an automation script against a GameHost, one command a line:
 //
-//   frames N | wait S | press NAME | release NAME | hold NAME S | key KEY
+//   frames N | wait S | press NAME | release NAME | hold NAME S | key KEY [S]
 //   tap X Y | drag X1 Y1 X2 Y2 S | until active NAME S | autopilot on|off
 //   set int|float|string KEY VALUE | get int|float|string KEY
 //   expect label|active|scene|pref|log ... | dump label|active|scene|pref NAME

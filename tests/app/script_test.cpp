@@ -88,18 +88,23 @@ TEST_F(Script, FailuresNameTheLine) {
 
 TEST_F(Script, KeysAndTouchesGoThroughTheInputLayer) {
   struct KeyWatch : sl::Component {
-    int pressed = 0, touches = 0;
+    int pressed = 0, touches = 0, tiltFrames = 0, tiltPresses = 0;
     void update() override {
       pressed += engine().input().keyPressed("Escape");
+      tiltFrames += engine().input().key("Q");
+      tiltPresses += engine().input().keyPressed("Q");
       for (const auto& t : engine().input().touches()) touches += t.phase == sl::TouchPhase::Began;
     }
   };
   app::GameHost& h = host();
   ASSERT_TRUE(h.ensureStarted());
   auto& w = h.engine().create("watch").add<KeyWatch>();
-  ASSERT_TRUE(run("key Escape\ntap 640 360\ndrag 10 10 200 10 0.25\n")) << error();
+  ASSERT_TRUE(run("key Escape\ntap 640 360\ndrag 10 10 200 10 0.25\nkey Q 0.5\nframes 3\n")) << error();
   EXPECT_EQ(w.pressed, 1);
   EXPECT_EQ(w.touches, 2);
+  // A held key stays down for its seconds, one press, then comes up.
+  EXPECT_EQ(w.tiltPresses, 1);
+  EXPECT_NEAR(w.tiltFrames, 30, 1);
 }
 
 TEST(CommandLine, ParsesAndRejects) {
@@ -132,6 +137,7 @@ TEST_F(Script, OutOfRangeNumbersAndUnknownKeysAreRefused) {
       {"until active Nowhere 1e300\n", "t:1: usage: until active NAME SECONDS"},
       {"set float K 1e39\n", "t:1: not a float: 1e39"},
       {"key NoSuchKey\n", "t:1: no key named \"NoSuchKey\""},
+      {"key Q 1e300\n", "t:1: usage: key KEY [SECONDS]"},
       {"key escape\n", "t:1: no key named \"escape\"; did you mean \"Escape\"?"},
   };
   for (const Case& c : cases) {
