@@ -83,7 +83,15 @@ struct Target {
 };
 
 // Features of the lit program's variants (its source's defines).
-enum LitFeature : unsigned { kUnlit = 1, kTextured = 2, kGloss = 4, kTwoSided = 8, kShadowed = 16, kLitVariants = 32 };
+enum LitFeature : unsigned {
+  kUnlit = 1,
+  kTextured = 2,
+  kGloss = 4,
+  kTwoSided = 8,
+  kShadowed = 16,
+  kSpot = 32,
+  kLitVariants = 64
+};
 
 struct LitProgram {
   GLuint id = 0;
@@ -91,6 +99,7 @@ struct LitProgram {
   uint64_t pass = 0;  // the camera pass whose uniforms it holds
   GLint viewProj, lightViewProj, color, texScale, emissive, gloss, toSun, sunLinear, ambientDown, ambientUp;
   GLint fogColor, fogRange, camPos, zenithLinear;
+  GLint spotPos, spotDir, spotColor, spotCone;
   void find() {
     auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
     viewProj = u("uViewProj"), lightViewProj = u("uLightViewProj"), color = u("uColor"), texScale = u("uTexScale");
@@ -98,6 +107,7 @@ struct LitProgram {
     ambientDown = u("uAmbientDown"), ambientUp = u("uAmbientUp"), fogColor = u("uFogColor");
     fogRange = u("uFogRange"), camPos = u("uCamPos");
     zenithLinear = u("uZenithLinear");
+    spotPos = u("uSpotPos"), spotDir = u("uSpotDir"), spotColor = u("uSpotColor"), spotCone = u("uSpotCone");
     glUseProgram(id);
     glUniform1i(u("uTex"), 0);
     glUniform1i(u("uShadow"), 1);
@@ -110,6 +120,7 @@ struct LitPass {
   glm::vec3 toSun{0.0f}, sunLinear{0.0f}, ambientDown{0.0f}, ambientUp{0.0f}, fogColor{0.0f}, camPos{0.0f};
   glm::vec3 zenithLinear{0.0f};
   glm::vec2 fogRange{0.0f};
+  glm::vec3 spotPos{0.0f}, spotDir{0.0f, 0.0f, 1.0f}, spotColor{0.0f}, spotCone{0.9f, 0.95f, 1.0f};
 };
 
 struct Draw {
@@ -181,6 +192,9 @@ struct Renderer::Impl {
     glDeleteBuffers(1, &particleVbo);
     glDeleteBuffers(static_cast<GLsizei>(instanceRing.size()), instanceRing.data());
     for (GLuint p : {depthProg, sky, particleProg}) {
+      if (p) glDeleteProgram(p);
+    }
+    for (GLuint p : skies) {
       if (p) glDeleteProgram(p);
     }
     for (const LitProgram& p : lits) {
@@ -315,6 +329,7 @@ struct Renderer::Impl {
     if (features & kGloss) defines += "#define GLOSS\n";
     if (features & kTwoSided) defines += "#define TWO_SIDED\n";
     if (features & kShadowed) defines += "#define SHADOWED\n";
+    if (features & kSpot) defines += "#define SPOT\n";
     p.id = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment, defines);
     if (!p.id) {
       p.failed = true;
@@ -338,6 +353,31 @@ struct Renderer::Impl {
     glUniform2fv(p.fogRange, 1, glm::value_ptr(l.fogRange));
     glUniform3fv(p.camPos, 1, glm::value_ptr(l.camPos));
     glUniform3fv(p.zenithLinear, 1, glm::value_ptr(l.zenithLinear));
+    if (p.spotPos >= 0) {
+      glUniform3fv(p.spotPos, 1, glm::value_ptr(l.spotPos));
+      glUniform3fv(p.spotDir, 1, glm::value_ptr(l.spotDir));
+      glUniform3fv(p.spotColor, 1, glm::value_ptr(l.spotColor));
+      glUniform3fv(p.spotCone, 1, glm::value_ptr(l.spotCone));
+    }
+  }
+
+  // The sky's variants: night (stars, moon) times the skyline's shape.
+  static constexpr int kSkyShapes = 5;
+  std::array<GLuint, 2 * kSkyShapes> skies{};
+  std::array<bool, 2 * kSkyShapes> skyFailed{};
+  GLuint skyProgram(const SkySettings& s) {
+    const bool night = s.moonDisc || s.stars > 0.0f;
+    const int shape = std::clamp(static_cast<int>(s.skyline), 0, kSkyShapes - 1);
+    const size_t k = static_cast<size_t>((night ? kSkyShapes : 0) + shape);
+    if (k == 0) return sky;
+    if (!skies[k] && !skyFailed[k]) {
+      static const char* const kShapes[] = {"", "SKYLINE_HILLS", "SKYLINE_MOUNTAINS", "SKYLINE_DUNES", "SKYLINE_CITY"};
+      std::string defines = night ? "#define NIGHT\n" : "";
+      if (shape > 0) defines += std::string("#define ") + kShapes[shape] + "\n";
+      skies[k] = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, defines);
+      skyFailed[k] = skies[k] == 0;
+    }
+    return skies[k] ? skies[k] : sky;
   }
 
   // toWindow: the default framebuffer, else the frame target screenshots read.
@@ -568,6 +608,19 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   const glm::vec3 sunColor = sun ? sun->color() * sun->intensity() : glm::vec3(1.0f, 0.96f, 0.88f);
 
   const bool shadows = q.shadows && q.shadowMapSize > 0 && (!sun || sun->shadows());
+  // The nearest headlights, and only where the scene turns spot lights up.
+  const SpotLight* spot = nullptr;
+  if (env && env->spotLights > 0.0f) {
+    float best = 1e30f;
+    for (const SpotLight* l : SpotLight::live()) {
+      const float d = glm::length(l->object().position() - camPos);
+      if (l->isActiveAndEnabled() && l->intensity() > 0.0f && d < best && d < l->range() + farClip) {
+        best = d;
+        spot = l;
+      }
+    }
+  }
+  const unsigned spotFeature = spot ? kSpot : 0u;
 
   // Gather what is visible: frustum and draw distance.
   opaque.clear();
@@ -603,7 +656,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       const GLuint tex = textures->get(mat->texture());
       unsigned features = tex ? kTextured : 0u;
       if (mat->unlit()) features |= kUnlit;
-      else features |= (mat->gloss() > 0.0f ? kGloss : 0u) | (mat->doubleSided() ? kTwoSided : 0u) | (shadows ? kShadowed : 0u);
+      else features |= (mat->gloss() > 0.0f ? kGloss : 0u) | (mat->doubleSided() ? kTwoSided : 0u) | (shadows ? kShadowed : 0u) | spotFeature;
       Draw d{r, gpu, &dm.submeshes()[s], mat, model, dist, features, tex};
       if (mat->transparent()) {
         if (inside) transparent.push_back(d);
@@ -650,6 +703,13 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   // farClip is already within the fog's end.
   litPass.fogRange = fog.enabled ? glm::vec2(std::min(fog.start, farClip * 0.6f), farClip) : glm::vec2(1e30f, 2e30f);
   litPass.camPos = camPos;
+  if (spot) {
+    litPass.spotPos = spot->object().position();
+    litPass.spotDir = glm::normalize(spot->direction());
+    litPass.spotColor = linear(spot->color()) * (spot->intensity() * env->spotLights);
+    litPass.spotCone = {std::cos(glm::radians(spot->outer())), std::cos(glm::radians(spot->inner())),
+                        std::max(spot->range(), 1.0f)};
+  }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
   glActiveTexture(GL_TEXTURE0);
@@ -706,17 +766,26 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   cull = 0;
-  glUseProgram(this->sky);
+  const GLuint skyProg = skyProgram(sky);
+  glUseProgram(skyProg);
   const float tanHalf = std::tan(glm::radians(cam.fieldOfView()) * 0.5f);
   const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
   const glm::mat3 rayBasis = glm::inverse(glm::mat3(view)) * glm::mat3(glm::scale(glm::mat4(1.0f), {aspect * tanHalf, tanHalf, 1.0f}));
-  gl::set(this->sky, "uRayBasis", rayBasis);
-  gl::set(this->sky, "uZenith", sky.zenith);
-  gl::set(this->sky, "uHorizon", fog.enabled ? glm::mix(sky.horizon, fog.color, 0.5f) : sky.horizon);
-  gl::set(this->sky, "uGround", sky.ground);
-  gl::set(this->sky, "uToSun", toSun);
-  gl::set(this->sky, "uSunColor", sunColor);
-  gl::set(this->sky, "uSunDisc", sky.sunDisc ? 1 : 0);
+  const glm::vec3 horizon = fog.enabled ? glm::mix(sky.horizon, fog.color, 0.5f) : sky.horizon;
+  gl::set(skyProg, "uRayBasis", rayBasis);
+  gl::set(skyProg, "uZenith", sky.zenith);
+  gl::set(skyProg, "uHorizon", horizon);
+  gl::set(skyProg, "uGround", sky.ground);
+  gl::set(skyProg, "uToSun", toSun);
+  gl::set(skyProg, "uSunColor", sunColor);
+  gl::set(skyProg, "uSunDisc", sky.sunDisc && !sky.moonDisc ? 1 : 0);
+  if (skyProg != this->sky) {
+    gl::set(skyProg, "uStars", sky.stars);
+    gl::set(skyProg, "uSkylineColor", sky.skylineColor);
+    gl::set(skyProg, "uSkylineHeight", sky.skylineHeight);
+    gl::set(skyProg, "uHaze", horizon);
+    gl::set(skyProg, "uWindows", sky.windows);
+  }
   glBindVertexArray(emptyVao);
   lastVao = emptyVao;
   glDrawArrays(GL_TRIANGLES, 0, 3);

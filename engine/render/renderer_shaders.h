@@ -5,7 +5,8 @@
 namespace sl::shaders {
 
 // The lit program comes in variants, one define per feature a material or
-// the quality level asks for (UNLIT, TEXTURED, GLOSS, TWO_SIDED, SHADOWED):
+// the quality level asks for (UNLIT, TEXTURED, GLOSS, TWO_SIDED, SHADOWED,
+// SPOT for headlights at night):
 // a software rasteriser runs both sides of a uniform branch, so what a
 // surface doesn't use must not be in its program at all. Matte one-sided
 // surfaces are lit at their vertices (the sun is a directional light, so
@@ -33,6 +34,9 @@ uniform vec3 uAmbientDown;
 uniform vec3 uAmbientUp;
 out vec3 vAmbient;
 out vec4 vSun;  // sun light, and the cosine the shadow bias needs
+#ifdef SPOT
+out vec3 vNormal;  // a cone's edge needs the light per pixel
+#endif
 #endif
 #endif
 #ifdef TEXTURED
@@ -59,6 +63,9 @@ void main() {
   float ndl = max(dot(n, uToSun), 0.0);
   vAmbient = mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5);
   vSun = vec4(uSunLinear * ndl, ndl);
+#ifdef SPOT
+  vNormal = normal;
+#endif
 #endif
 #endif
 #ifdef TEXTURED
@@ -98,7 +105,27 @@ uniform vec3 uAmbientUp;     // and up
 #else
 in vec3 vAmbient;
 in vec4 vSun;
+#ifdef SPOT
+in vec3 vNormal;
 #endif
+#endif
+#endif
+#ifdef SPOT
+uniform vec3 uSpotPos;
+uniform vec3 uSpotDir;
+uniform vec3 uSpotColor;  // linear, strength included
+uniform vec3 uSpotCone;   // cosines of the outer and inner half-angles, range
+
+// Wrapped a little: a road seen at a headlight's grazing angle still shows
+// the beam, as the eye expects at night.
+vec3 spotLight(vec3 n) {
+  vec3 l = uSpotPos - vWorld;
+  float d = length(l);
+  l /= max(d, 1e-4);
+  float cone = smoothstep(uSpotCone.x, uSpotCone.y, dot(-l, uSpotDir));
+  float fall = clamp(1.0 - d / uSpotCone.z, 0.0, 1.0);
+  return uSpotColor * (cone * fall * fall * clamp(dot(n, l) * 1.5 + 0.3, 0.0, 1.0));
+}
 #endif
 #ifdef GLOSS
 uniform float uGloss;
@@ -145,7 +172,15 @@ void main() {
 #else
   float sh = 1.0;
 #endif
-  vec3 color = albedo * (ambient + sun * sh);
+  vec3 light = ambient + sun * sh;
+#ifdef SPOT
+#ifdef PER_PIXEL
+  light += spotLight(n);
+#else
+  light += spotLight(normalize(vNormal));
+#endif
+#endif
+  vec3 color = albedo * light;
 #ifdef GLOSS
   vec3 v = toCam / max(dist, 1e-4);
   vec3 h = normalize(uToSun + v);
@@ -194,6 +229,26 @@ uniform vec3 uGround;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform int uSunDisc;
+// Variants: NIGHT (stars and a moon), and one SKYLINE_* shape on the horizon.
+#ifdef NIGHT
+uniform float uStars;
+#endif
+#if defined(SKYLINE_HILLS) || defined(SKYLINE_MOUNTAINS) || defined(SKYLINE_DUNES) || defined(SKYLINE_CITY)
+#define SKYLINE
+uniform vec3 uSkylineColor;
+uniform float uSkylineHeight;
+uniform vec3 uHaze;
+#ifdef SKYLINE_CITY
+uniform float uWindows;
+#endif
+#endif
+
+float hash(vec3 p) {
+  p = fract(p * 0.3183099 + vec3(0.11, 0.17, 0.13));
+  p *= 17.0;
+  return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+
 void main() {
   vec3 dir = normalize(vRay);
   float y = dir.y;
@@ -202,6 +257,46 @@ void main() {
     float d = max(dot(dir, uToSun), 0.0);
     c += uSunColor * (pow(d, 600.0) * 1.2 + pow(d, 40.0) * 0.25 + pow(d, 6.0) * 0.08);
   }
+#ifdef NIGHT
+  // A star in a few cells of a grid over the sky, a point at its centre.
+  vec3 g = dir * 220.0;
+  vec3 cell = floor(g);
+  vec3 f = fract(g) - 0.5;
+  float star = step(1.0 - 0.05 * uStars, hash(cell)) * max(0.0, 1.0 - dot(f, f) * 9.0);
+  c += vec3(0.85, 0.9, 1.0) * (star * (0.45 + 0.55 * hash(cell + 7.0)) * smoothstep(0.02, 0.3, y));
+  float m = dot(dir, uToSun);
+  c += vec3(0.95, 0.95, 0.88) * smoothstep(0.99955, 0.99968, m) + vec3(0.35, 0.4, 0.5) * pow(max(m, 0.0), 300.0);
+#endif
+#ifdef SKYLINE
+  float az = atan(dir.x, dir.z);
+#if defined(SKYLINE_HILLS)
+  float h = 0.55 + 0.25 * sin(az * 3.0 + 1.3) + 0.15 * sin(az * 7.0 + 0.4) + 0.05 * sin(az * 17.0 + 2.0);
+#elif defined(SKYLINE_MOUNTAINS)
+  float h = 0.35 + 0.4 * (1.0 - abs(sin(az * 4.0 + 0.7))) + 0.2 * (1.0 - abs(sin(az * 11.0 + 2.1))) +
+            0.05 * sin(az * 37.0);
+#elif defined(SKYLINE_DUNES)
+  // Flat-topped mesas over low dunes.
+  float h = 0.3 + 0.12 * sin(az * 5.0 + 0.5) + 0.55 * smoothstep(0.55, 0.62, sin(az * 3.0 + 1.1)) *
+            (0.8 + 0.2 * sin(az * 23.0));
+#else
+  float column = floor(az * 40.0);
+  float tall = hash(vec3(column, 3.0, 1.0));
+  float h = 0.25 + 0.75 * tall * tall;
+#endif
+  h *= uSkylineHeight;
+  if (y < h && y > -0.04) {
+    // Hazier towards its foot, where more air lies between.
+    vec3 s = mix(uHaze, uSkylineColor, 0.45 + 0.55 * clamp(y / max(h, 1e-4), 0.0, 1.0));
+#ifdef SKYLINE_CITY
+    vec2 w = vec2(az * 160.0, y / uSkylineHeight * 40.0);
+    vec2 wf = fract(w);
+    float lit = step(1.0 - 0.5 * uWindows, hash(vec3(floor(w), column)));
+    lit *= step(0.25, wf.x) * step(wf.x, 0.75) * step(0.3, wf.y) * step(wf.y, 0.75) * step(y, h - 0.002);
+    s = mix(s, vec3(1.0, 0.82, 0.45), lit * 0.85);
+#endif
+    c = s;
+  }
+#endif
   oColor = vec4(c, 1.0);
 }
 )";

@@ -34,78 +34,11 @@ sl::MaterialPtr glowing(const glm::vec4& color, const glm::vec3& emissive, float
   return m;
 }
 
-struct Palette {
-  glm::vec4 ground, crown, trunk, rock, deck;
-  const char* groundTexture;
-  sl::SkySettings sky;
-  sl::FogSettings fog;
-  glm::vec3 ambient;
-  bool cactus = false;
-  bool snowy = false;  // snow on the tree crowns
-};
-
-Palette palette(const std::string& theme) {
-  Palette p;
-  p.ground = {0.36f, 0.62f, 0.30f, 1};
-  p.crown = {0.22f, 0.55f, 0.22f, 1};
-  p.trunk = {0.45f, 0.30f, 0.18f, 1};
-  p.rock = {0.55f, 0.55f, 0.58f, 1};
-  p.deck = {0.62f, 0.64f, 0.68f, 1};
-  p.groundTexture = "grass";
-  p.ambient = {0.42f, 0.46f, 0.54f};
-  if (theme == "desert") {
-    p.ground = {0.86f, 0.72f, 0.48f, 1};
-    p.crown = {0.30f, 0.58f, 0.30f, 1};
-    p.rock = {0.74f, 0.48f, 0.32f, 1};
-    p.deck = {0.80f, 0.66f, 0.50f, 1};
-    p.groundTexture = "sand";
-    p.sky.zenith = {0.30f, 0.52f, 0.86f};
-    p.sky.horizon = {0.96f, 0.86f, 0.70f};
-    p.fog.color = {0.96f, 0.86f, 0.70f};
-    p.ambient = {0.52f, 0.46f, 0.40f};
-    p.cactus = true;
-  } else if (theme == "snow") {
-    p.ground = {0.92f, 0.94f, 0.98f, 1};
-    p.crown = {0.16f, 0.38f, 0.28f, 1};
-    p.rock = {0.50f, 0.54f, 0.60f, 1};
-    p.groundTexture = "snow";
-    p.snowy = true;
-    p.sky.zenith = {0.40f, 0.58f, 0.84f};
-    p.sky.horizon = {0.88f, 0.92f, 0.98f};
-    p.fog.color = {0.88f, 0.92f, 0.98f};
-    p.fog.start = 60.0f;
-    p.fog.end = 360.0f;
-    p.ambient = {0.55f, 0.58f, 0.66f};
-  } else if (theme == "dusk") {
-    p.ground = {0.34f, 0.40f, 0.26f, 1};
-    p.crown = {0.30f, 0.36f, 0.18f, 1};
-    p.rock = {0.46f, 0.38f, 0.40f, 1};
-    p.sky.zenith = {0.30f, 0.22f, 0.48f};
-    p.sky.horizon = {0.98f, 0.56f, 0.32f};
-    p.fog.color = {0.86f, 0.52f, 0.40f};
-    p.ambient = {0.50f, 0.38f, 0.42f};
-  } else if (theme == "night") {
-    p.ground = {0.16f, 0.20f, 0.24f, 1};
-    p.crown = {0.12f, 0.30f, 0.22f, 1};
-    p.rock = {0.30f, 0.32f, 0.38f, 1};
-    p.deck = {0.40f, 0.42f, 0.48f, 1};
-    p.groundTexture = "noise";
-    p.sky.zenith = {0.04f, 0.06f, 0.16f};
-    p.sky.horizon = {0.16f, 0.20f, 0.36f};
-    p.sky.sunDisc = false;
-    p.fog.color = {0.12f, 0.14f, 0.26f};
-    p.fog.start = 60.0f;
-    p.fog.end = 340.0f;
-    p.ambient = {0.26f, 0.28f, 0.42f};
-  }
-  return p;
-}
-
 // far: the few-sided stand-in drawn at a distance, same shape and size.
-MeshPtr treeMesh(const Palette& p, bool far) {
+MeshPtr treeMesh(const CourseTheme& p, bool far) {
   MeshBuilder b;
   const int round = far ? 5 : 8;
-  if (p.cactus) {
+  if (p.scenery == CourseTheme::Scenery::Cacti) {
     b.append(*meshes::cylinder(0.45f, 5.0f, far ? 6 : 10, p.crown), at({0, 2.5f, 0}));
     b.append(*meshes::cylinder(0.3f, 2.0f, round, p.crown), at({0.9f, 3.0f, 0}));
     b.append(*meshes::cylinder(0.3f, 1.2f, round, p.crown), turned({0.6f, 2.0f, 0}, 90.0f, {0, 0, 1}));
@@ -115,7 +48,7 @@ MeshPtr treeMesh(const Palette& p, bool far) {
     b.append(*meshes::cylinder(0.35f, 3.0f, round, p.trunk), at({0, 1.5f, 0}));
     b.append(*meshes::sphere(1.9f, far ? 6 : 10, far ? 4 : 8, p.crown), at({0, 4.2f, 0}, {1.0f, 1.15f, 1.0f}));
     b.append(*meshes::sphere(1.3f, far ? 6 : 10, far ? 4 : 8, p.crown * 1.1f), at({0.4f, 5.6f, 0.2f}));
-    if (p.snowy) {
+    if (p.scenery == CourseTheme::Scenery::SnowyTrees) {
       const glm::vec4 snow(0.94f, 0.96f, 1.0f, 1.0f);
       b.append(*meshes::sphere(1.5f, far ? 6 : 10, far ? 3 : 6, snow), at({0.2f, 5.2f, 0.1f}, {1.15f, 0.55f, 1.15f}));
       b.append(*meshes::sphere(1.0f, far ? 6 : 10, far ? 3 : 6, snow), at({0.4f, 6.5f, 0.2f}, {1.1f, 0.5f, 1.1f}));
@@ -164,10 +97,10 @@ MeshPtr clockMesh() {
   return b.build();
 }
 
-std::unique_ptr<CourseArt> make(const std::string& theme) {
-  const Palette p = palette(theme);
+std::unique_ptr<CourseArt> make(const CourseTheme& p) {
   auto a = std::make_unique<CourseArt>();
-  a->theme = theme;
+  a->theme = p.name;
+  a->look = &p;
   a->asphalt = mat({0.34f, 0.35f, 0.38f, 1}, "asphalt", {0.25f, 0.25f});
   a->kerb = mat({1, 1, 1, 1});
   a->deck = mat(p.deck, "noise");
@@ -218,10 +151,10 @@ std::unique_ptr<CourseArt> make(const std::string& theme) {
 
 }  // namespace
 
-const CourseArt& CourseArt::forTheme(const std::string& theme) {
+const CourseArt& CourseArt::forTheme(const std::string& theme, const std::string& where) {
   static std::map<std::string, std::unique_ptr<CourseArt>> cache;
   auto it = cache.find(theme);
-  if (it == cache.end()) it = cache.emplace(theme, make(theme)).first;
+  if (it == cache.end()) it = cache.emplace(theme, make(CourseTheme::named(theme, where))).first;
   return *it->second;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "game/courses/course_theme.h"
 
 namespace game {
 
@@ -14,6 +15,7 @@ namespace game {
 // theme, made once and shared by every course that uses them.
 struct CourseArt {
   std::string theme;
+  const CourseTheme* look = nullptr;  // never null once made
   sl::MaterialPtr asphalt, kerb, deck, planks, ground, pillar, checker, coin, timeBonus, nitro, gate, respawn,
       boost, crate, spinner, foliage, trunk, rock, clock, wall;
   sl::MaterialPtr verge, bank;  // the drivable strip beside the road, and its drop
@@ -24,8 +26,9 @@ struct CourseArt {
   sl::FogSettings fog;
   glm::vec3 ambient{0.42f, 0.46f, 0.54f};
 
-  // The set for a theme (an unknown name gets the first theme's).
-  static const CourseArt& forTheme(const std::string& theme);
+  // The set for a theme (an unknown name gets the first theme's, with a log
+  // line naming `where`).
+  static const CourseArt& forTheme(const std::string& theme, const std::string& where = {});
 };
 
 }  // namespace game

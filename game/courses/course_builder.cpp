@@ -192,6 +192,22 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
     const float reach = std::max(0.0f, 0.85f / std::abs(turn) - pts[i].halfWidth);
     (turn > 0.0f ? reachR : reachL)[i] = reach;
   }
+  // A bend limits its neighbours too: a straight's long drop ending beside
+  // a tight bend reached past the bend's centre and folded the face between
+  // them over, a grey wedge on the inside of the bend.
+  constexpr float window = 50.0f;  // metres each way, past the longest drop
+  for (std::vector<float>* reach : {&reachL, &reachR}) {
+    const std::vector<float> raw = *reach;
+    for (size_t i = 0; i < n; ++i) {
+      if (raw[i] >= 1e9f) continue;
+      for (size_t k = i; k > 0 && pts[i].distance - pts[k - 1].distance < window; --k) {
+        (*reach)[k - 1] = std::min((*reach)[k - 1], raw[i]);
+      }
+      for (size_t k = i + 1; k < n && pts[k].distance - pts[i].distance < window; ++k) {
+        (*reach)[k] = std::min((*reach)[k], raw[i]);
+      }
+    }
+  }
   for (int sideIndex = 0; sideIndex < 2; ++sideIndex) {
     const float side = sideIndex == 0 ? -1.0f : 1.0f;
     const auto& reach = sideIndex == 0 ? reachL : reachR;
@@ -418,7 +434,7 @@ void CourseContent::awake() {
 BuiltCourse CourseBuilder::buildStart(sl::Engine& e, Object* parent, int index, const CourseDesc& desc,
                                       std::shared_ptr<const CoursePath> shared) {
   const CoursePath& path = *shared;
-  const CourseArt& art = CourseArt::forTheme(desc.theme);
+  const CourseArt& art = CourseArt::forTheme(desc.theme, desc.file);
   BuiltCourse out;
 
   Object& root = e.create(numbered("Course", index + 1), parent);
@@ -429,6 +445,7 @@ BuiltCourse CourseBuilder::buildStart(sl::Engine& e, Object* parent, int index, 
   env.sky = art.sky;
   env.fog = art.fog;
   env.ambient = art.ambient;
+  env.spotLights = art.look->lights;
 
   Object& start = child(e, root, "StartPoint");
   place(start, path, CoursePath::kStartDistance, 0.0f, true);
@@ -442,6 +459,16 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
   const auto& pts = path.points();
   Object& root = *out.root;
   const float groundY = path.lowestRoad() - kGroundBelow;
+
+  // The course's own sun (or moon), next to the start point, so the
+  // renderer's search meets it at once.
+  {
+    Object& sun = child(e, root, "Sun");
+    sun.setEuler({art.look->sunPitch, art.look->sunYaw, 0.0f});
+    auto& light = sun.add<sl::Light>();
+    light.setColor(art.look->sunColor);
+    light.setIntensity(art.look->sunIntensity);
+  }
 
   // Road: one object per piece, the run-off last.
   Object& road = child(e, root, "Road");

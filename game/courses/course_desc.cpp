@@ -182,11 +182,6 @@ int CourseDesc::placedCoins() const {
   return n;
 }
 
-const std::vector<std::string>& courseThemes() {
-  static const std::vector<std::string> themes = {"meadow", "desert", "snow", "dusk", "night"};
-  return themes;
-}
-
 std::optional<CourseDesc> parseCourse(const nlohmann::json& j, const std::string& file, std::string& error) {
   CourseDesc d;
   d.file = file;
@@ -216,12 +211,9 @@ std::optional<CourseDesc> parseCourse(const nlohmann::json& j, const std::string
   d.mission = r.string("mission");
   d.bestTime = c.number("bestTime", 1, 3600);
   d.clock = r.boolean("clock");
+  // The look is the theme file's business: a name it lacks is drawn in
+  // its first theme, with a log line, when the course is built.
   d.theme = r.string("theme");
-  if (r.ok()) {
-    bool known = false;
-    for (const std::string& t : courseThemes()) known = known || t == d.theme;
-    if (!known) r.fail(file + ": field \"theme\" names no theme: \"" + d.theme + "\"");
-  }
   d.width = c.number("width", kMinWidth, kMaxWidth);
   const nlohmann::json* pieces = r.array("pieces");
   const nlohmann::json* items = r.array("items");

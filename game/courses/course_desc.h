@@ -66,7 +66,4 @@ inline constexpr size_t kMaxPieces = 2000, kMaxItems = 2000;
 // and the field, and nothing is returned.
 std::optional<CourseDesc> parseCourse(const nlohmann::json& j, const std::string& file, std::string& error);
 
-// The themes a course may name.
-const std::vector<std::string>& courseThemes();
-
 }  // namespace game

@@ -56,10 +56,7 @@ Object& dialog(Object& canvas, const std::string& name, const std::string& title
 }
 
 void buildWorld(sl::Engine& e, GameManager& gm) {
-  Object& sun = e.create("Sun");
-  sun.setEuler({50, -30, 0});
-  sun.add<sl::Light>();
-  e.create("Environment").add<sl::Environment>();
+  // The sun, sky and fog come with the course shown (its theme).
 
   Object& mainCam = e.create("MainCam");
   mainCam.setTag("MainCamera");

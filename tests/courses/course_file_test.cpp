@@ -91,7 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"ItemOverGap", [](json& j) { j["items"][2]["at"] = 78; }, "items[2]: field \"at\" places it over a gap"},
         BrokenCase{"ItemOffRoad", [](json& j) { j["items"][1]["offset"] = 6; }, "items[1]: field \"offset\""},
         BrokenCase{"ItemPastFinish", [](json& j) { j["items"][2]["at"] = 900; }, "items[2]: field \"at\" places it past"},
-        BrokenCase{"UnknownTheme", [](json& j) { j["theme"] = "moon"; }, "\"theme\""},
         BrokenCase{"RoadRunsIntoItself",
                    [](json& j) {
                      j["pieces"][4] = json{{"piece", "curve"}, {"turn", "left"}, {"radius", 20}, {"angle", 340}};
