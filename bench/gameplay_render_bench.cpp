@@ -12,6 +12,7 @@
 #include "app/game_host.h"
 #include "engine/core/log.h"
 #include "engine/render/quality.h"
+#include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/store/store_system.h"
 #include "game/courses/autopilot.h"
@@ -85,6 +86,11 @@ void BM_GamePlayFrameLevel15(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["max_ms"] = percentile(ms, 1.0);
     state.counters["step_median_ms"] = percentile(steps, 0.5);
+    // What the last frame drew, to tell a draw-call cost from a pixel one.
+    if (const sl::Renderer* r = window->renderer()) {
+      state.counters["draw_calls"] = r->stats().drawCalls;
+      state.counters["triangles"] = static_cast<double>(r->stats().triangles);
+    }
     state.SetLabel(sl::quality::name(static_cast<int>(state.range(0))));
   }
   std::filesystem::remove_all(dir);
