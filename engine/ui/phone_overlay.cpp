@@ -1,5 +1,6 @@
 #include "engine/ui/phone_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/engine.h"
@@ -207,6 +208,16 @@ void PhoneOverlay::syncService() {
     setText(Ref<Object>(rows_[i]->child(0)), lines[i].first);
     setText(Ref<Object>(rows_[i]->child(1)), lines[i].second);
   }
+}
+
+float bottomBannerHeight(Engine& engine) {
+  float height = 0.0f;
+  for (const auto& [name, b] : engine.platform().ads().screen.banners()) {
+    const bool bottom = b.position == BannerPosition::Bottom || b.position == BannerPosition::BottomLeft ||
+                        b.position == BannerPosition::BottomRight;
+    if (b.visible && bottom) height = std::max(height, static_cast<float>(b.height) * kPoint);
+  }
+  return height;
 }
 
 }  // namespace sl

@@ -37,4 +37,9 @@ class PhoneOverlay : public Component {
   int shownScreen_ = -1;
 };
 
+// How far up from the canvas's bottom edge the visible banners at the
+// bottom reach, in reference-canvas units (0 with none there), so a HUD can
+// keep what the player must read or touch clear of them.
+float bottomBannerHeight(Engine& engine);
+
 }  // namespace sl

@@ -9,6 +9,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/vehicle/touch_controls.h"
+#include "game/gameplay/clear_of_banners.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/pause_settings.h"
 #include "game/gameplay/pedal_side.h"
@@ -23,10 +24,14 @@ using sl::Object;
 using sl::Ref;
 
 // Where the left-hand layout puts things; the right-hand one mirrors x.
-constexpr glm::vec2 kSteerLeftAt{-540, 250}, kSteerRightAt{-360, 250};
+// The bottom centre, 640 wide, is kept for the phone's standard banner ad
+// (320x50 points): no button a thumb needs may sit under it.
+constexpr glm::vec2 kSteerLeftAt{-545, 250}, kSteerRightAt{-395, 250};
+constexpr glm::vec2 kSteerSize{140, 150};
 constexpr glm::vec2 kWheelAt{-450, 200};
 constexpr float kWheelSize = 270.0f;
-constexpr glm::vec2 kBrakeAt{360, 265}, kGasAt{540, 250};
+constexpr glm::vec2 kBrakeAt{392, 265}, kGasAt{540, 250};
+constexpr glm::vec2 kBrakeSize{130, 120};
 
 glm::vec2 side(glm::vec2 p, bool right) { return right ? glm::vec2(-p.x, p.y) : p; }
 
@@ -38,9 +43,9 @@ std::vector<Ref<sl::Button>> layoutPanel(Object& all, const std::string& name, b
   // The steering side is on the right in the right-hand layout.
   const glm::vec2 steerL = right ? glm::vec2(-kSteerRightAt.x, kSteerLeftAt.y) : kSteerLeftAt;
   const glm::vec2 steerR = right ? glm::vec2(-kSteerLeftAt.x, kSteerRightAt.y) : kSteerRightAt;
-  Object& left = ui::button(panel, "SteerLeft", "", steerL, {150, 150}, ui::kPanelLight);
+  Object& left = ui::button(panel, "SteerLeft", "", steerL, kSteerSize, ui::kPanelLight);
   ui::image(left, "Icon", "ui/arrow-left", {0, 0}, {80, 80}, ui::kText);
-  Object& rightBtn = ui::button(panel, "SteerRight", "", steerR, {150, 150}, ui::kPanelLight);
+  Object& rightBtn = ui::button(panel, "SteerRight", "", steerR, kSteerSize, ui::kPanelLight);
   ui::image(rightBtn, "Icon", "ui/arrow-right", {0, 0}, {80, 80}, ui::kText);
 
   Object& wheelObj = sl::RectTransform::create(panel, "SteeringWheel", side(kWheelAt, right), {kWheelSize, kWheelSize});
@@ -50,7 +55,7 @@ std::vector<Ref<sl::Button>> layoutPanel(Object& all, const std::string& name, b
   wheelObj.setActive(false);
 
   // The brake sits on the inner side of the gas.
-  Object& brake = ui::button(panel, "Brake", "hud.brake", side(kBrakeAt, right), {150, 120}, ui::kDanger);
+  Object& brake = ui::button(panel, "Brake", "hud.brake", side(kBrakeAt, right), kBrakeSize, ui::kDanger);
   Object& gas = ui::button(panel, "Gas", "hud.gas", side(kGasAt, right), {150, 150}, ui::kSuccess);
   brake.get<sl::Button>()->addOnPress([ref] {
     if (ref) ref->BrakeDown();
@@ -110,6 +115,7 @@ void buildDrivingControls(Object& canvas, GameManager& gm, Ref<GameManager> ref,
   Object& speed = ui::label(speedo, "speedText", "0", {0, -12}, {180, 60}, 52, ui::kText);
   ui::label(speedo, "Unit", "hud.kmh", {0, 30}, {180, 26}, 22, ui::kTextDim);
   speedo.add<Speedometer>().value = speed.get<sl::Label>();
+  speedo.add<ClearOfBanners>();
 
   // The brake's places in touch-button mode: beside the gas of each layout.
   Object& brakeLeft = anchor(all, "BrakeLeftAnchor", kBrakeAt);
