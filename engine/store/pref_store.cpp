@@ -35,6 +35,9 @@ constexpr int32_t kSchemaVersion = 1;
 constexpr int kWalLimitPages = 2048;
 // Commits between attempts to write again while the store cannot be written.
 constexpr int kRetryFrames = 300;
+// Commits between attempts after a write failed (a full disk): each attempt
+// writes into the log until the disk refuses, so not every frame.
+constexpr int kFailedWriteRetryFrames = 60;
 
 // Type codes as stored. Floats are stored as their 32 bits in an integer, so
 // every value, NaN payloads and -0.0 included, comes back bit for bit.
@@ -740,7 +743,7 @@ void PrefStore::close() {
   waitForCheckpoint();
   if (db_ && !readOnly_) {
     backgroundCheckpoints_ = false;  // everything here, before the connection goes
-    commitFrame();
+    commit(true);
     checkpointNow(false);
   }
   backgroundCheckpoints_ = false;
@@ -867,6 +870,7 @@ bool PrefStore::writePending() {
     }
     if (!failing_) log::error("PrefStore: cannot write " + path_ + " (" + error + "); keeping the changes to retry");
     failing_ = true;
+    retryIn_ = kFailedWriteRetryFrames;
     return false;
   }
   if (db.walPages > kWalLimitPages) checkpointWanted_ = true;
@@ -904,7 +908,9 @@ void PrefStore::recoverFromCorruptFile() {
   recovering_ = false;
 }
 
-bool PrefStore::commitFrame() {
+bool PrefStore::commitFrame() { return commit(false); }
+
+bool PrefStore::commit(bool now) {
   if (readOnly_ || inMemory_) {
     dirty_.clear();
     clearAll_ = false;
@@ -918,6 +924,7 @@ bool PrefStore::commitFrame() {
     if (writeBlocked_) return false;
   }
   if (!db_) return false;
+  if (failing_ && !now && --retryIn_ > 0) return false;
   if ((!dirty_.empty() || clearAll_) && !writePending()) return false;
   if (checkpointWanted_ && db_) {
     checkpointWanted_ = false;
@@ -940,7 +947,7 @@ bool PrefStore::flush() {
   waitForCheckpoint();
   if (readOnly_ || inMemory_) return true;
   checkpointWanted_ = false;  // this one is done here, now
-  if (!commitFrame() || !db_) return false;
+  if (!commit(true) || !db_) return false;
   checkpointWanted_ = false;
   return checkpointNow(true);
 }

@@ -86,7 +86,7 @@ class PrefStore {
   // transaction; several writes to one key become one row write. Cheap: no
   // fsync (WAL, synchronous=NORMAL). Runs a checkpoint asked for since the
   // last call. False when the file could not be written; the writes stay
-  // queued and are retried.
+  // queued and are retried about once a second.
   bool commitFrame();
   // A checkpoint at the end of this frame, after its writes.
   void requestCheckpoint() { checkpointWanted_ = true; }
@@ -101,6 +101,9 @@ class PrefStore {
   bool flush();
   // False while writes cannot reach the file (they are kept and retried).
   bool canWrite() const { return open_ && !writeBlocked_ && !readOnly_; }
+  // False from a failed write (a full disk) or while the file cannot be
+  // written, until a write gets through again. True in memory.
+  bool saving() const { return isInMemory() || (canWrite() && !failing_); }
   const std::string& path() const { return path_; }
   // "<path>.backup": the file as of the last clean checkpoint.
   static std::string backupPath(const std::string& path) { return path + ".backup"; }
@@ -128,6 +131,7 @@ class PrefStore {
   const Value* find(std::string_view key) const;
   void set(std::string_view key, Value value);
   void markDirty(std::string_view key);
+  bool commit(bool now);  // now: also while waiting to retry a failed write
   bool writePending();
   void recoverFromCorruptFile();
   OpenResult openForReading(const std::string& path);

@@ -1,6 +1,9 @@
 #include "engine/store/store_system.h"
 
+#include <string>
+
 #include "engine/core/log.h"
+#include "engine/platform/localization.h"
 
 namespace sl {
 
@@ -12,6 +15,8 @@ StoreSystem::~StoreSystem() {
 
 bool StoreSystem::open(const std::filesystem::path& path) {
   if (store_.isOpen()) store_.close();
+  failing_ = 0;
+  told_ = false;
   if (path.empty()) {
     store_.openInMemory();
     return true;
@@ -23,12 +28,32 @@ bool StoreSystem::open(const std::filesystem::path& path) {
   if (!r) {
     log::error("The saved game could not be opened (" + r.error + "); playing without saving");
     store_.openInMemory();
-    engine_.platform().showToast(kCannotSaveNotice);
+    savingFailed(Saver::Store, r.error);
     return false;
   }
-  // Said once; the store keeps trying and logs when it can write again.
-  if (r.cannotWrite) engine_.platform().showToast(kCannotSaveNotice);
+  // The store keeps trying and logs when it can write again.
+  if (r.cannotWrite) savingFailed(Saver::Store, r.error);
   return true;
+}
+
+void StoreSystem::savingFailed(Saver who, std::string_view why) {
+  failing_ |= static_cast<int>(who);
+  if (told_) return;
+  told_ = true;
+  log::error(std::string("Progress cannot be saved on this device right now (") + std::string(why) +
+             "); trying again later");
+  // In the player's language when the tables are there (not in every test).
+  const Localization* l = Localization::find(engine_);
+  engine_.platform().showToast(l && l->hasKey(kCannotSaveKey) ? l->text(kCannotSaveKey) : kCannotSaveNotice);
+}
+
+void StoreSystem::savingWorks(Saver who) {
+  if (!(failing_ & static_cast<int>(who))) return;
+  failing_ &= ~static_cast<int>(who);
+  if (failing_ == 0 && told_) {
+    told_ = false;
+    log::info("Progress is saved again");
+  }
 }
 
 // A scene switch is a calm moment, and the end of what a scene changed.
@@ -37,7 +62,15 @@ void StoreSystem::onSceneCleared() {
 }
 
 void StoreSystem::onEndFrame() {
-  if (store_.isOpen()) store_.commitFrame();
+  if (!store_.isOpen()) return;
+  store_.commitFrame();
+  // In memory after a failed open: nothing will be saved, and it was said.
+  if (store_.isInMemory()) return;
+  if (store_.saving()) {
+    savingWorks(Saver::Store);
+  } else {
+    savingFailed(Saver::Store, "the saved game cannot be written");
+  }
 }
 
 PrefStore& prefs() {

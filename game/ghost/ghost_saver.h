@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,6 +25,12 @@ namespace game {
 // it leaves in the store is there when the frame ends); and always at the
 // points that need the files: a scene switch, a ghost recorder loading its
 // run, the engine's end.
+//
+// A set that cannot be written (a full disk) keeps the stored one, tells
+// the player once that progress cannot be saved, and is tried again every
+// few seconds and at scene switches until it is written or a newer run of
+// the same ghost replaces it. Its Done is told false at the failure, and
+// true once a later try writes it.
 class GhostSaver : public sl::EngineSystem {
  public:
   using Done = std::function<void(bool saved)>;
@@ -43,7 +50,9 @@ class GhostSaver : public sl::EngineSystem {
   bool idle();
 
   void onEndFrame() override;
-  void onSceneCleared() override { finish(); }
+  void onSceneCleared() override;
+  // Sets waiting to be tried again.
+  size_t retrying() const { return retry_.size(); }
 
  private:
   struct Job {
@@ -51,15 +60,22 @@ class GhostSaver : public sl::EngineSystem {
     std::vector<GhostSetFile> files;
     Done done;
     bool saved = false;
+    uint64_t seq = 0;  // the order of the save() calls
   };
   void run();
   void tell();
+  void tryAgain();
 
   sl::Engine& engine_;
   std::mutex mutex_;
   std::condition_variable wake_, written_;
   std::deque<Job> queue_;
   std::vector<Job> finished_;
+  // Main thread only: sets to try again, and the newest save() of each set.
+  std::vector<Job> retry_;
+  std::map<std::filesystem::path, uint64_t> newest_;
+  uint64_t saves_ = 0;
+  int framesToRetry_ = 0;
   bool writing_ = false;
   bool stop_ = false;
   std::thread thread_;  // started with the first set

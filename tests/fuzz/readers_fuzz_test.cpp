@@ -225,9 +225,11 @@ TEST(ReadersFuzz, VehicleFiles) {
 TEST(ReadersFuzz, StringTables) {
   // The tables are read from an asset folder of their own: the shipped
   // index and English table, one of them mutated at a time.
-  char tmpl[] = "/tmp/stuntline-fuzz-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path root = tmpl;
+  // In memory where there is a tmpfs: rewriting a file on ext4 flushes it
+  // at every close, which made the disk, not the reader, the bottleneck.
+  std::string tmpl = fs::is_directory("/dev/shm") ? "/dev/shm/stuntline-fuzz-XXXXXX" : "/tmp/stuntline-fuzz-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path root = tmpl.c_str();
   const fs::path real = sl::Assets::root();
   fs::create_directories(root / "strings");
   const Bytes index = readAll(real / "strings/languages.json");

@@ -106,6 +106,9 @@ class EveryText : public MenuHarness, public ::testing::WithParamInterface<std::
         }
       }
     }
+    if (const auto& toast = engine().platform().toast(); toast && !allowed.allows(toast->text)) {
+      ADD_FAILURE() << GetParam() << ", " << where << ": toast \"" << toast->text << "\"";
+    }
   }
   static std::string path(const sl::Object& o) {
     return o.parent() ? path(*o.parent()) + "/" + o.name() : o.name();
@@ -183,6 +186,10 @@ TEST_P(EveryText, DrivingPauseAndResults) {
   gm.LevelFailed->setActive(true);
   seconds(2.0);
   check("level failed");
+  // A full disk.
+  engine().install<sl::StoreSystem>().savingFailed(sl::StoreSystem::Saver::Files, "no space");
+  ASSERT_TRUE(engine().platform().toast());
+  check("cannot save notice");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryText,
