@@ -9,6 +9,7 @@
 #include "app/ghost_share.h"
 #include "app/script_runner.h"
 #include "engine/core/log.h"
+#include "engine/render/quality.h"
 #include "engine/render/window.h"
 #include "game/courses/autopilot.h"
 
@@ -34,7 +35,7 @@ bool loopForever(const CommandLine& cl) { return !cl.headless && cl.frames < 0 &
 std::string usage() {
   return "usage: stuntline [--headless] [--data-dir DIR] [--scene NAME] [--frames N]\n"
          "                 [--fixed-dt SECONDS] [--script FILE] [--autopilot] [--fullscreen]\n"
-         "                 [--screenshot PATH] [--promo-url URL]\n"
+         "                 [--screenshot PATH] [--promo-url URL] [--resolution-scale 0.25..1]\n"
          "                 [--device android|ios|desktop] [--game-service on|off]\n"
          "       stuntline [--data-dir DIR] --export-ghost LEVEL VEHICLE FILE\n"
          "       stuntline [--data-dir DIR] --import-ghost FILE\n";
@@ -101,6 +102,14 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         return false;
       }
       out.frames = n;
+    } else if (a == "--resolution-scale") {
+      double scale = 0.0;
+      if (!value(v)) return false;
+      if (!number(v, scale) || scale < 0.25 || scale > 1.0) {
+        error = "--resolution-scale needs a scale from 0.25 to 1";
+        return false;
+      }
+      out.resolutionScale = static_cast<float>(scale);
     } else if (a == "--fixed-dt") {
       if (!value(v)) return false;
       if (!number(v, out.fixedDt) || out.fixedDt < 1e-4 || out.fixedDt > 1) {
@@ -149,6 +158,10 @@ int run(const CommandLine& cl) {
     return 3;
   }
   if (cl.autopilot) game::Autopilot::setWanted(host.engine(), true);
+  // A run that ends by itself draws at a fixed 3D scale, so that what it
+  // draws (screenshots above all) does not depend on how busy the machine is.
+  if (cl.resolutionScale > 0.0f) sl::quality::setFixedResolutionScale(cl.resolutionScale);
+  else if (!loopForever(cl)) sl::quality::setFixedResolutionScale(1.0f);
 
   if (cl.headless) {
     // A script may set up the store before the start scene is built.

@@ -16,6 +16,7 @@ struct CommandLine {
   bool autopilot = false;
   bool fullscreen = false;
   std::string screenshot;  // PNG written after the script or the frames
+  float resolutionScale = 0.0f;  // a fixed 3D scale; 0: adaptive in play, 1 in bounded runs
   std::optional<std::string> promoUrl;  // descriptor URL of the cross-promotion
   bool help = false;
   std::string device;       // android | ios | desktop; empty: the setting

@@ -85,6 +85,9 @@ ScriptRunner::ScriptRunner(GameHost& host, std::ostream& out) : host_(host), out
   logs_ = std::make_unique<sl::LogCapture>();
   BuiltinCommands::install(*this);
   installPromoCommands(*this);
+  // Scripted frames are repeatable only at a fixed 3D scale (full, unless
+  // the command line or a `resolution` line picks another).
+  if (sl::quality::fixedResolutionScale() <= 0.0f) sl::quality::setFixedResolutionScale(1.0f);
 }
 
 void ScriptRunner::addCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
@@ -463,6 +466,17 @@ void BuiltinCommands::install(ScriptRunner& r) {
       return {};
     }
     return "usage: quality 0|1|2 (LOW, MEDIUM, HIGH)";
+  });
+  r.addCommand("resolution", [](ScriptRunner&, const ScriptRunner::Args& a) -> std::string {
+    double scale = 0.0;
+    if (a.size() == 2) {
+      auto r = std::from_chars(a[1].data(), a[1].data() + a[1].size(), scale);
+      if (r.ec == std::errc() && r.ptr == a[1].data() + a[1].size() && scale >= 0.25 && scale <= 1.0) {
+        sl::quality::setFixedResolutionScale(static_cast<float>(scale));
+        return {};
+      }
+    }
+    return "usage: resolution SCALE (a fixed 3D scale from 0.25 to 1)";
   });
   r.addCommand("screenshot", [](ScriptRunner& s, const ScriptRunner::Args& a) -> std::string {
     if (auto e = need(a, 2, "screenshot FILE"); !e.empty()) return e;

@@ -1,5 +1,8 @@
 // A full GamePlay frame drawn offscreen at 1280x720 while the autopilot
-// drives level 15, at each quality level: median and 99th percentile.
+// drives level 15, at each quality level: median and 99th percentile; and
+// the same frame profiled pass by pass (each pass finished and timed on its
+// own: time, pixels that passed the depth test, draw calls, state changes).
+// STUNTLINE_BENCH_SCALE=0.6 draws the 3D view at a fixed scale (default 1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/game_host.h"
@@ -32,9 +36,13 @@ double processCpuMs() {
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
-void BM_GamePlayFrameLevel15(benchmark::State& state) {
+// Runs `measure` on level 15 driven by the autopilot, past its first second.
+template <typename Measure>
+void onLevel15(benchmark::State& state, Measure measure) {
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   sl::quality::setLevel(static_cast<int>(state.range(0)));
+  const char* scale = std::getenv("STUNTLINE_BENCH_SCALE");
+  sl::quality::setFixedResolutionScale(scale ? static_cast<float>(std::atof(scale)) : 1.0f);
   char tmpl[] = "/tmp/stuntline-rbench-XXXXXX";
   std::filesystem::path dir = mkdtemp(tmpl);
   sl::log::setQuiet(true);
@@ -55,6 +63,8 @@ void BM_GamePlayFrameLevel15(benchmark::State& state) {
       return;
     }
     sl::prefs().setInt(game::keys::Level, 15);
+    // The pause menu sets the quality level from the store as the level starts.
+    sl::prefs().setInt(game::keys::Graphics, static_cast<int>(state.range(0)));
     // Returns the milliseconds of the step alone: game update plus the GL
     // calls, before the software rasteriser's threads draw what was queued.
     auto frame = [&] {
@@ -72,6 +82,15 @@ void BM_GamePlayFrameLevel15(benchmark::State& state) {
       game::Autopilot::drive(host.engine(), *gm->ActiveVehicle, 14);
     }
     for (int i = 0; i < 60; ++i) frame();  // past the first second
+    measure(frame, *window->renderer());
+    state.SetLabel(sl::quality::name(static_cast<int>(state.range(0))));
+  }
+  sl::quality::setFixedResolutionScale(0.0f);
+  std::filesystem::remove_all(dir);
+}
+
+void BM_GamePlayFrameLevel15(benchmark::State& state) {
+  onLevel15(state, [&state](auto& frame, sl::Renderer& renderer) {
     std::vector<double> ms, steps;
     // CPU time of every thread (the software rasteriser's workers included):
     // the work a frame takes, steadier than wall time on a shared machine.
@@ -87,14 +106,61 @@ void BM_GamePlayFrameLevel15(benchmark::State& state) {
     state.counters["max_ms"] = percentile(ms, 1.0);
     state.counters["step_median_ms"] = percentile(steps, 0.5);
     // What the last frame drew, to tell a draw-call cost from a pixel one.
-    if (const sl::Renderer* r = window->renderer()) {
-      state.counters["draw_calls"] = r->stats().drawCalls;
-      state.counters["triangles"] = static_cast<double>(r->stats().triangles);
-    }
-    state.SetLabel(sl::quality::name(static_cast<int>(state.range(0))));
-  }
-  std::filesystem::remove_all(dir);
+    state.counters["draw_calls"] = renderer.stats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
+  });
 }
 BENCHMARK(BM_GamePlayFrameLevel15)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// Where a frame's time goes: per pass the median time, kilopixels that
+// passed the depth test, draw calls and kilotriangles; per frame the state
+// changes and the time outside the passes (the game's update and queueing).
+void BM_GamePlayFrameProfile(benchmark::State& state) {
+  onLevel15(state, [&state](auto& frame, sl::Renderer& renderer) {
+    renderer.setProfiling(true);
+    std::vector<std::vector<double>> ms(sl::Renderer::kPassCount), cpu(sl::Renderer::kPassCount);
+    std::vector<double> kpx(sl::Renderer::kPassCount), draws(sl::Renderer::kPassCount), ktris(sl::Renderer::kPassCount);
+    std::vector<double> total, programs, materials, textures, vaos;
+    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
+      frame();
+      total.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      const sl::Renderer::Stats& st = renderer.stats();
+      for (int p = 0; p < sl::Renderer::kPassCount; ++p) {
+        const auto& ps = st.passes[static_cast<size_t>(p)];
+        ms[static_cast<size_t>(p)].push_back(ps.ms);
+        cpu[static_cast<size_t>(p)].push_back(ps.cpuMs);
+        kpx[static_cast<size_t>(p)] += static_cast<double>(std::max<int64_t>(ps.samples, 0)) / 1000.0;
+        draws[static_cast<size_t>(p)] += ps.drawCalls;
+        ktris[static_cast<size_t>(p)] += static_cast<double>(ps.triangles) / 1000.0;
+      }
+      programs.push_back(st.programChanges);
+      materials.push_back(st.materialChanges);
+      textures.push_back(st.textureBinds);
+      vaos.push_back(st.vaoBinds);
+    }
+    renderer.setProfiling(false);
+    const double n = static_cast<double>(total.size());
+    double passes = 0.0;
+    for (int p = 0; p < sl::Renderer::kPassCount; ++p) {
+      const std::string name = sl::Renderer::passName(p);
+      const double med = percentile(ms[static_cast<size_t>(p)], 0.5);
+      passes += med;
+      state.counters[name + "_ms"] = med;
+      state.counters[name + "_cpu_ms"] = percentile(cpu[static_cast<size_t>(p)], 0.5);
+      state.counters[name + "_kpx"] = kpx[static_cast<size_t>(p)] / n;
+      state.counters[name + "_draws"] = draws[static_cast<size_t>(p)] / n;
+      state.counters[name + "_ktris"] = ktris[static_cast<size_t>(p)] / n;
+    }
+    state.counters["frame_ms"] = percentile(total, 0.5);
+    state.counters["outside_passes_ms"] = percentile(total, 0.5) - passes;
+    state.counters["program_changes"] = percentile(programs, 0.5);
+    state.counters["material_changes"] = percentile(materials, 0.5);
+    state.counters["texture_binds"] = percentile(textures, 0.5);
+    state.counters["vao_binds"] = percentile(vaos, 0.5);
+    state.counters["scene_px"] = renderer.stats().sceneSize.x * renderer.stats().sceneSize.y;
+  });
+}
+BENCHMARK(BM_GamePlayFrameProfile)->Arg(0)->Arg(1)->Arg(2)->Iterations(120)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,9 @@ namespace sl {
 namespace quality {
 namespace {
 int g_level = kLow;
-}
+bool g_adaptive = true;
+float g_fixedScale = 0.0f;
+}  // namespace
 
 int level() { return g_level; }
 void setLevel(int level) { g_level = level; }
@@ -19,12 +21,14 @@ Settings settings(int level) {
       s.shadows = false;
       s.particleScale = 0.35f;
       s.drawDistance = 220.0f;
+      s.minResolutionScale = 0.6f;
       break;
     case kMedium:
       s.resolutionScale = 1.0f;
       s.shadows = false;
       s.particleScale = 0.7f;
       s.drawDistance = 340.0f;
+      s.minResolutionScale = 0.6f;
       break;
     default:
       s.resolutionScale = 1.0f;
@@ -33,6 +37,7 @@ Settings settings(int level) {
       s.particleScale = 1.0f;
       s.drawDistance = 500.0f;
       s.msaaSamples = 0;
+      s.minResolutionScale = 0.7f;
       break;
   }
   return s;
@@ -46,6 +51,11 @@ const char* name(int level) {
     default: return "";
   }
 }
+
+bool adaptiveResolution() { return g_adaptive; }
+void setAdaptiveResolution(bool on) { g_adaptive = on; }
+float fixedResolutionScale() { return g_fixedScale; }
+void setFixedResolutionScale(float scale) { g_fixedScale = scale > 0.0f ? std::clamp(scale, 0.25f, 1.0f) : 0.0f; }
 
 }  // namespace quality
 

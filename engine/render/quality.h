@@ -17,6 +17,8 @@ void setLevel(int level);
 // What a level costs.
 struct Settings {
   float resolutionScale = 1.0f;  // of the drawable size, for the 3D view
+  // How far adaptive resolution may take the 3D view's scale down.
+  float minResolutionScale = 0.6f;
   bool shadows = false;
   int shadowMapSize = 0;
   float particleScale = 1.0f;  // of each system's particle budget
@@ -28,6 +30,15 @@ inline Settings current() { return settings(level()); }
 
 // "LOW", "MEDIUM", "HIGH"; empty for other values.
 const char* name(int level);
+
+// Adaptive resolution: the 3D view's scale follows the frame time (the
+// player can turn it off). A fixed scale wins over it: scripts, screenshots
+// and tests set one so that what they draw does not depend on the machine.
+bool adaptiveResolution();
+void setAdaptiveResolution(bool on);
+// 0 (the default) for none; else clamped to [0.25, 1].
+float fixedResolutionScale();
+void setFixedResolutionScale(float scale);
 
 }  // namespace quality
 

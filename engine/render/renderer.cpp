@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -21,6 +23,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer_shaders.h"
+#include "engine/render/resolution_scaler.h"
 #include "engine/render/textures.h"
 #include "engine/render/ui_renderer.h"
 #include "engine/ui/canvas.h"
@@ -42,36 +45,53 @@ struct GpuMesh {
 };
 
 // A colour target with depth; multisampled when samples > 0 (renderbuffers),
-// otherwise a texture that can be read and blitted.
+// otherwise a colour texture that the composite pass samples, with depth
+// only when asked (a resolve target needs none).
 struct Target {
-  GLuint fbo = 0, color = 0, depth = 0;
+  GLuint fbo = 0, color = 0, texture = 0, depth = 0;
   glm::ivec2 size{0};
   int samples = 0;
+  bool withDepth = true;
 
   void release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
     if (color) glDeleteRenderbuffers(1, &color);
+    if (texture) glDeleteTextures(1, &texture);
     if (depth) glDeleteRenderbuffers(1, &depth);
-    fbo = color = depth = 0;
+    fbo = color = texture = depth = 0;
     size = glm::ivec2(0);
   }
-  bool ensure(glm::ivec2 want, int wantSamples) {
-    if (fbo && want == size && wantSamples == samples) return true;
+  bool ensure(glm::ivec2 want, int wantSamples, bool wantDepth = true) {
+    if (fbo && want == size && wantSamples == samples && wantDepth == withDepth) return true;
     release();
     size = want;
     samples = wantSamples;
+    withDepth = wantDepth;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
-    else glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x, size.y);
-    else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (samples > 0) {
+      glGenRenderbuffers(1, &color);
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    } else {
+      glGenTextures(1, &texture);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    }
+    if (withDepth) {
+      glGenRenderbuffers(1, &depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, depth);
+      if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x, size.y);
+      else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
     const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!ok) {
       log::warning("Renderer: a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " target with " +
@@ -153,7 +173,7 @@ std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
 
 struct Renderer::Impl {
   DrawableSize drawableSize;
-  GLuint depthProg = 0, sky = 0, particleProg = 0;
+  GLuint depthProg = 0, sky = 0, particleProg = 0, compositeProg = 0;
   std::array<LitProgram, kLitVariants> lits{};
   LitPass litPass;
   uint64_t passId = 0;
@@ -167,7 +187,21 @@ struct Renderer::Impl {
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<UiRenderer> ui;
   std::unordered_map<uint64_t, GpuMesh> meshes;
-  Target scene, frame;
+  Target scene, resolved, frame;
+  ResolutionScaler scaler;
+  // Profiling: the pass being drawn and where its counts started.
+  bool profiling = false;
+  GLuint sampleQuery = 0;
+  int pass = -1;
+  int passDrawCalls = 0;
+  int64_t passTriangles = 0;
+  std::chrono::steady_clock::time_point passStart;
+  double passCpuStart = 0.0;
+  static double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+  }
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
   std::vector<Draw> opaque, transparent, offscreenCasters, casters;
@@ -184,14 +218,16 @@ struct Renderer::Impl {
       glDeleteBuffers(1, &g.ibo);
     }
     scene.release();
+    resolved.release();
     frame.release();
+    if (sampleQuery) glDeleteQueries(1, &sampleQuery);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &particleVao);
     glDeleteBuffers(1, &particleVbo);
     glDeleteBuffers(static_cast<GLsizei>(instanceRing.size()), instanceRing.data());
-    for (GLuint p : {depthProg, sky, particleProg}) {
+    for (GLuint p : {depthProg, sky, particleProg, compositeProg}) {
       if (p) glDeleteProgram(p);
     }
     for (GLuint p : skies) {
@@ -380,6 +416,52 @@ struct Renderer::Impl {
     return skies[k] ? skies[k] : sky;
   }
 
+  void beginPass(int which) {
+    pass = which;
+    passDrawCalls = stats.drawCalls;
+    passTriangles = stats.triangles;
+    if (!profiling) return;
+    glFinish();
+    passStart = std::chrono::steady_clock::now();
+    passCpuStart = processCpuMs();
+    if (sampleQuery) glBeginQuery(GL_SAMPLES_PASSED, sampleQuery);
+  }
+  void endPass() {
+    Stats::PassStats& p = stats.passes[static_cast<size_t>(pass)];
+    p.drawCalls += stats.drawCalls - passDrawCalls;
+    p.triangles += stats.triangles - passTriangles;
+    if (!profiling) return;
+    if (sampleQuery) glEndQuery(GL_SAMPLES_PASSED);
+    glFinish();
+    p.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - passStart).count();
+    p.cpuMs += processCpuMs() - passCpuStart;
+    if (sampleQuery) {
+      GLuint64 n = 0;
+      glGetQueryObjectui64v(sampleQuery, GL_QUERY_RESULT, &n);
+      p.samples = std::max<int64_t>(p.samples, 0) + static_cast<int64_t>(n);
+    }
+  }
+
+  // The scale adaptive resolution (or a fixed setting) puts on the 3D view.
+  float viewScale(const quality::Settings& q) {
+    if (const float fixed = quality::fixedResolutionScale(); fixed > 0.0f) return fixed;
+    if (!quality::adaptiveResolution()) {
+      scaler.reset();
+      return 1.0f;
+    }
+    const int fps = screen::targetFrameRate();
+    scaler.configure(1000.0 / (fps > 0 ? fps : 60), q.minResolutionScale);
+    return scaler.scale();
+  }
+  // Whether the 3D view goes through the composite pass on its way to the
+  // output. Without one (full size, nothing to do on the whole picture) the
+  // cameras draw straight into it: a software rasteriser pays a full pass
+  // over every pixel for each copy.
+  static bool needsComposite(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) {
+    return sceneSize != size || q.msaaSamples > 0;
+  }
+  void composite(GLuint out, glm::ivec2 size);
+
   // toWindow: the default framebuffer, else the frame target screenshots read.
   void render(Engine& engine, bool toWindow);
   bool windowHasDepth() {
@@ -414,7 +496,15 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
   impl->depthProg = gl::buildProgram("shadow", shaders::kDepthVertex, shaders::kDepthFragment);
   impl->sky = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   impl->particleProg = gl::buildProgram("particles", shaders::kParticleVertex, shaders::kParticleFragment);
-  if (!impl->litProgram(0).id || !impl->depthProg || !impl->sky || !impl->particleProg) return nullptr;
+  impl->compositeProg = gl::buildProgram("composite", shaders::kCompositeVertex, shaders::kCompositeFragment);
+  if (!impl->litProgram(0).id || !impl->depthProg || !impl->sky || !impl->particleProg || !impl->compositeProg) {
+    return nullptr;
+  }
+  glUseProgram(impl->compositeProg);
+  gl::set(impl->compositeProg, "uScene", 0);
+  glUseProgram(0);
+  // Pixel counts for the profile; ES 3.0 only knows "any samples".
+  if (!es) glGenQueries(1, &impl->sampleQuery);
   glGenVertexArrays(1, &impl->emptyVao);
   glGenVertexArrays(1, &impl->particleVao);
   glGenBuffers(1, &impl->particleVbo);
@@ -444,6 +534,24 @@ Renderer::~Renderer() = default;
 
 const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
 
+const char* Renderer::passName(int pass) {
+  static constexpr std::array<const char*, kPassCount> kNames = {"shadow",    "opaque",    "sky", "transparent",
+                                                                  "particles", "composite", "ui"};
+  return pass >= 0 && pass < kPassCount ? kNames[static_cast<size_t>(pass)] : "";
+}
+
+void Renderer::setProfiling(bool on) { impl_->profiling = on; }
+
+void Renderer::frameDone(double workMs) {
+  if (quality::adaptiveResolution() && quality::fixedResolutionScale() <= 0.0f) impl_->scaler.feed(workMs);
+}
+
+float Renderer::resolutionScale() const {
+  const float fixed = quality::fixedResolutionScale();
+  if (fixed > 0.0f) return fixed;
+  return quality::adaptiveResolution() ? impl_->scaler.scale() : 1.0f;
+}
+
 void Renderer::onRender() { impl_->render(engine_, true); }
 
 void Renderer::Impl::render(Engine& engine, bool toWindow) {
@@ -454,22 +562,20 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
   if (++frames % 120 == 0) collectMeshes();
 
   glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::vec2(size) * q.resolutionScale), glm::ivec2(1));
-  // The scale only takes a large window down towards the canvas's reference
-  // size: below that the upscale costs a software rasteriser more than the
-  // pixels it saves (and stalls the frame on the scene), and detail blurs.
+  // The quality level's own scale only takes a large window down towards
+  // the canvas's reference size: below that detail blurs. Going lower is
+  // adaptive resolution's call, when frames run late.
   if (q.resolutionScale < 1.0f) sceneSize = glm::max(sceneSize, glm::min(size, glm::ivec2(Canvas::kReferenceSize)));
-  // Multisampling only when no rescale follows (a resolve keeps the size).
-  const int samples = sceneSize == size ? q.msaaSamples : 0;
-  // Full size and single-sampled, the cameras draw straight into the window:
-  // every full-screen copy costs a software rasteriser a pass over all pixels.
-  if (toWindow && sceneSize == size && samples == 0 && windowHasDepth()) {
-    sceneFbo = 0;
-  } else {
-    if (!scene.ensure(sceneSize, samples) && !scene.ensure(sceneSize, 0)) return;
-    sceneFbo = scene.fbo;
-  }
+  sceneSize = glm::max(glm::ivec2(glm::vec2(sceneSize) * viewScale(q) + 0.5f), glm::ivec2(1));
+  stats.sceneSize = sceneSize;
   if (!toWindow && !frame.ensure(size, 0)) return;
   const GLuint out = toWindow ? 0 : frame.fbo;
+  if (!needsComposite(q, sceneSize, size) && (!toWindow || windowHasDepth())) {
+    sceneFbo = out;
+  } else {
+    if (!scene.ensure(sceneSize, q.msaaSamples) && !scene.ensure(sceneSize, 0)) return;
+    sceneFbo = scene.fbo;
+  }
 
   const Light* sun = nullptr;
   const Environment* env = nullptr;
@@ -499,24 +605,58 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
     ++stats.camerasDrawn;
   }
 
-  if (sceneFbo != out) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
-    glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
-                      sceneSize == size ? GL_NEAREST : GL_LINEAR);
-  }
+  if (sceneFbo != out) composite(out, size);
 
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, size.x, size.y);
   // Hand the scene to the rasteriser now: a software driver draws it on its
   // threads while this one queues the UI, instead of all of it after.
   glFlush();
+  // The UI is always drawn at the output's full size, whatever the 3D scale.
+  beginPass(kUiPass);
   if (ui) {
     ui->draw(engine, size);
     stats.drawCalls += ui->drawCalls();
   }
+  endPass();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (toWindow) drewFrame = true;
+}
+
+// The one place the finished 3D image is read, once: the upscale to the
+// output, and anything else that works on the whole picture, belongs here
+// (in kCompositeFragment), not in further full-screen passes.
+void Renderer::Impl::composite(GLuint out, glm::ivec2 size) {
+  beginPass(kCompositePass);
+  GLuint tex = scene.texture;
+  if (scene.samples > 0) {
+    if (!resolved.ensure(scene.size, 0, false)) {
+      endPass();
+      return;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.fbo);
+    glBlitFramebuffer(0, 0, scene.size.x, scene.size.y, 0, 0, scene.size.x, scene.size.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    tex = resolved.texture;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, out);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glUseProgram(compositeProg);
+  gl::set(compositeProg, "uSceneTexel", 1.0f / glm::vec2(scene.size));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  endPass();
 }
 
 glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSun, const quality::Settings& q) {
@@ -669,7 +809,9 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
 
   glm::mat4 lightViewProj(1.0f);
   if (shadows) {
+    beginPass(kShadowPass);
     lightViewProj = renderShadows(cam, toSun, q);
+    endPass();
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glViewport(0, 0, size.x, size.y);
   }
@@ -730,11 +872,14 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
         usePass(want);
         prog = &want;
         lastMat = nullptr;
+        ++stats.programChanges;
       }
       if (&mat != lastMat) {
+        ++stats.materialChanges;
         if (d.texture && d.texture != lastTex) {
           glBindTexture(GL_TEXTURE_2D, d.texture);
           lastTex = d.texture;
+          ++stats.textureBinds;
         }
         glUniform4fv(prog->color, 1, glm::value_ptr(mat.color()));
         glUniform2fv(prog->texScale, 1, glm::value_ptr(mat.textureScale()));
@@ -751,6 +896,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       if (d.gpu->vao != lastVao) {
         glBindVertexArray(d.gpu->vao);
         lastVao = d.gpu->vao;
+        ++stats.vaoBinds;
       }
       drawRun(list, i, j);
       i = j;
@@ -759,10 +905,13 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   // One upload for the opaque and the transparent draws.
   const size_t nOpaque = opaque.size();
   opaque.insert(opaque.end(), transparent.begin(), transparent.end());
+  beginPass(kOpaquePass);
   uploadInstances(opaque);
   drawList(opaque, 0, nOpaque);
+  endPass();
 
   // Sky, behind everything: only the pixels the opaque pass left shade it.
+  beginPass(kSkyPass);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   cull = 0;
@@ -792,16 +941,21 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   ++stats.drawCalls;
   prog = nullptr;
   glDepthMask(GL_TRUE);
+  endPass();
   if (!transparent.empty()) {
+    beginPass(kTransparentPass);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     drawList(opaque, nOpaque, opaque.size());
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    endPass();
   }
   glDisable(GL_CULL_FACE);
+  beginPass(kParticlePass);
   drawParticles(view, viewProj, camPos, farClip);
+  endPass();
   glBindVertexArray(0);
 }
 

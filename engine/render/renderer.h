@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ class Renderer : public EngineSystem {
   // Writes the last drawn frame as PNG; false with a log line on failure.
   bool saveScreenshot(const std::string& path) const;
 
+  // The passes of a frame, in the order they are drawn.
+  enum Pass { kShadowPass, kOpaquePass, kSkyPass, kTransparentPass, kParticlePass, kCompositePass, kUiPass, kPassCount };
+  static const char* passName(int pass);
+
   // Draw statistics of the last frame.
   struct Stats {
     int drawCalls = 0;
@@ -47,8 +52,28 @@ class Renderer : public EngineSystem {
     int64_t triangles = 0;  // every pass, shadows included
     int particles = 0;
     int camerasDrawn = 0;
+    int programChanges = 0, materialChanges = 0, textureBinds = 0, vaoBinds = 0;
+    glm::ivec2 sceneSize{0};  // the 3D view's pixels (before the composite)
+    struct PassStats {
+      double ms = 0.0;       // profiling only: wall time
+      double cpuMs = 0.0;    // and the CPU time of every thread (steadier on a busy machine)
+      int64_t samples = -1;  // pixels that passed the depth test; profiling only, -1 unknown
+      int drawCalls = 0;
+      int64_t triangles = 0;
+    };
+    std::array<PassStats, kPassCount> passes{};
   };
   const Stats& stats() const;
+
+  // Profiling: every pass is finished and timed on its own, and its pixels
+  // are counted. Slows the frame down (no overlap between passes): for
+  // benchmarks, never for play.
+  void setProfiling(bool on);
+
+  // The work time of the last finished frame, for adaptive resolution.
+  void frameDone(double workMs);
+  // The 3D view's resolution scale now (of the quality level's own scale).
+  float resolutionScale() const;
 
  private:
   struct Impl;

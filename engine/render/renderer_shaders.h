@@ -343,4 +343,25 @@ void main() {
 }
 )";
 
+// The finished 3D image onto the output, at the output's size: a full-screen
+// triangle, each pixel reading the scene once through the bilinear filter.
+inline constexpr const char* kCompositeVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kCompositeFragment = R"(
+in vec2 vUv;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uScene;
+uniform vec2 uSceneTexel;  // one texel of the scene in uv
+void main() {
+  oColor = vec4(texture(uScene, vUv).rgb, 1.0);
+}
+)";
+
 }  // namespace sl::shaders

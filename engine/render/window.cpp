@@ -330,11 +330,22 @@ void Window::clear() {
 }
 
 double Window::present(bool pace) {
-  // Swapping an offscreen surface is a no-op that submits nothing: without
-  // the flush a software driver would pile frames up undrawn.
-  glFlush();
-  SDL_GL_SwapWindow(impl_->window);
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  // Adaptive resolution judges the frame by its work: from the end of the
+  // last pacing sleep to the frame drawn, without the swap, whose wait for
+  // the display (vsync) would read as work. Only paced frames count: scripts
+  // and benchmarks step the clock themselves and keep a fixed scale.
+  const bool measure = pace && impl_->renderer && quality::adaptiveResolution() &&
+                       quality::fixedResolutionScale() <= 0.0f && !impl_->skipNextDelta;
+  if (measure) {
+    glFinish();
+    impl_->renderer->frameDone(static_cast<double>(SDL_GetPerformanceCounter() - impl_->last) / freq * 1000.0);
+  } else {
+    // Swapping an offscreen surface is a no-op that submits nothing: without
+    // the flush a software driver would pile frames up undrawn.
+    glFlush();
+  }
+  SDL_GL_SwapWindow(impl_->window);
   const int fps = screen::targetFrameRate();
   const double target = fps > 0 ? 1.0 / fps : 0.0;
   Uint64 now = SDL_GetPerformanceCounter();

@@ -4,6 +4,7 @@
 
 #include "app/cli.h"
 #include "app/script_runner.h"
+#include "engine/render/quality.h"
 #include "engine/store/store_system.h"
 #include "engine/ui/button.h"
 #include "game/shell/ui_kit.h"
@@ -115,12 +116,31 @@ TEST(CommandLine, ParsesAndRejects) {
   EXPECT_EQ(cl.frames, 10);
   EXPECT_DOUBLE_EQ(cl.fixedDt, 0.02);
   EXPECT_EQ(cl.scene, "Garage");
+  ASSERT_TRUE(app::parseCommandLine({"--resolution-scale", "0.6"}, cl, err));
+  EXPECT_FLOAT_EQ(cl.resolutionScale, 0.6f);
   for (std::vector<std::string> bad : {std::vector<std::string>{"--frames"}, {"--frames", "-3"}, {"--fixed-dt", "0"},
                                        {"--warp"}, {"--frames", "99999999999999999999999"}, {"--frames", "1e3"},
-                                       {"--fixed-dt", "1e-300"}, {"--headless", "--screenshot", "x.png"}}) {
+                                       {"--fixed-dt", "1e-300"}, {"--headless", "--screenshot", "x.png"},
+                                       {"--resolution-scale", "0.1"}, {"--resolution-scale", "nan"}}) {
     app::CommandLine c;
     EXPECT_FALSE(app::parseCommandLine(bad, c, err)) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
   }
+}
+
+// Scripted frames draw the 3D view at a fixed scale (full unless a line says
+// otherwise), never at one that follows how busy the machine is.
+TEST_F(Script, RunsAtAFixedResolutionScale) {
+  sl::quality::setFixedResolutionScale(0.0f);
+  ASSERT_TRUE(run("frames 1\n")) << error();
+  EXPECT_EQ(sl::quality::fixedResolutionScale(), 1.0f);
+  ASSERT_TRUE(run("resolution 0.6\nframes 1\n")) << error();
+  EXPECT_FLOAT_EQ(sl::quality::fixedResolutionScale(), 0.6f);
+  for (const char* bad : {"resolution 0.1\n", "resolution 2\n", "resolution fast\n", "resolution\n"}) {
+    EXPECT_FALSE(run(bad)) << bad;
+    EXPECT_EQ(error().rfind("t:1: usage: resolution SCALE (a fixed 3D scale from 0.25 to 1)", 0), 0u) << error();
+  }
+  EXPECT_FLOAT_EQ(sl::quality::fixedResolutionScale(), 0.6f);
+  sl::quality::setFixedResolutionScale(1.0f);
 }
 
 // Numbers a typing slip or a hostile script can produce: each is refused

@@ -165,6 +165,39 @@ TEST_P(RenderFrame, WindowAndScreenshotShowTheSameFrame) {
   window_->present(false);
 }
 
+// At a lower scale the 3D view has fewer pixels, is composited up to the
+// window, and the UI over it is drawn at the window's own size, as sharp
+// as at full scale.
+TEST_P(RenderFrame, AtALowerScaleOnlyTheSceneHasFewerPixels) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  buildScene();
+  auto draw = [&](float scale) {
+    sl::quality::setFixedResolutionScale(scale);
+    window_->clear();
+    engine_->frame(1.0 / 60.0);
+    window_->present(false);
+    return window_->renderer()->readPixels();
+  };
+  auto labelPixels = [](const sl::PixelImage& img) {
+    int n = 0;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 200; ++x) n += img.at(x, y).r > 235 && img.at(x, y).g > 235 && img.at(x, y).b > 235;
+    }
+    return n;
+  };
+  const sl::PixelImage full = draw(1.0f);
+  const sl::PixelImage half = draw(0.5f);
+  sl::quality::setFixedResolutionScale(0.0f);
+  EXPECT_EQ(window_->renderer()->stats().sceneSize, glm::ivec2(320, 180));
+  ASSERT_EQ(half.width, 640);
+  ASSERT_EQ(half.height, 360);
+  EXPECT_TRUE(reddish(half.at(320, 180)));
+  EXPECT_FALSE(reddish(half.at(620, 10)));
+  const int sharp = labelPixels(full), scaled = labelPixels(half);
+  EXPECT_GT(sharp, 200);
+  EXPECT_NEAR(scaled, sharp, sharp / 20) << "the label lost its edges";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, RenderFrame, ::testing::Values(0, 2),
                          [](const auto& info) { return std::string(sl::quality::name(info.param)); });
 

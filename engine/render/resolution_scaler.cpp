@@ -1,0 +1,72 @@
+#include "engine/render/resolution_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sl {
+
+namespace {
+// A step down bars the scale it left for this many frames at first (5 s),
+// doubling each time it has to step down again soon after, up to 2 minutes.
+constexpr int kFirstBar = 300;
+constexpr int kLongestBar = 7200;
+// Quiet for this long (30 s), a step down counts as a fresh one again.
+constexpr int kForgetBars = 1800;
+// A step up must leave this much of the budget free by the prediction.
+constexpr double kUpMargin = 0.85;
+}  // namespace
+
+void ResolutionScaler::configure(double budgetMs, float floor) {
+  budgetMs_ = budgetMs > 0.0 ? budgetMs : 1000.0 / 60.0;
+  floor_ = std::clamp(floor, 0.25f, 1.0f);
+  if (scale_ < floor_) change(floor_);
+}
+
+void ResolutionScaler::reset() {
+  scale_ = 1.0f;
+  count_ = next_ = 0;
+  barredFrom_ = 2.0f;
+  barredFrames_ = barLength_ = stableFrames_ = 0;
+}
+
+double ResolutionScaler::percentile(double p) const {
+  std::array<double, kWindow> v = times_;
+  auto nth = v.begin() + static_cast<std::ptrdiff_t>(p * (kWindow - 1) + 0.5);
+  std::nth_element(v.begin(), nth, v.end());
+  return *nth;
+}
+
+void ResolutionScaler::change(float to) {
+  scale_ = to;
+  // Judge the new scale only by frames drawn at it.
+  count_ = next_ = 0;
+}
+
+float ResolutionScaler::feed(double frameMs) {
+  times_[static_cast<size_t>(next_)] = frameMs;
+  next_ = (next_ + 1) % kWindow;
+  count_ = std::min(count_ + 1, kWindow);
+  if (barredFrames_ > 0 && --barredFrames_ == 0) barredFrom_ = 2.0f;
+  ++stableFrames_;
+  if (count_ < kWindow) return scale_;
+
+  // Over budget for a while: a quarter of the window's frames over it.
+  if (percentile(0.75) > budgetMs_ && scale_ > floor_ + 1e-4f) {
+    barLength_ = (barLength_ == 0 || stableFrames_ > kForgetBars) ? kFirstBar : std::min(barLength_ * 2, kLongestBar);
+    barredFrom_ = scale_;
+    barredFrames_ = barLength_;
+    stableFrames_ = 0;
+    change(std::max(floor_, std::round((scale_ - kStep) * 100.0f) / 100.0f));
+    return scale_;
+  }
+  // Room: the slow end of the window, grown by the extra pixels of the next
+  // step, still fits with a margin (pessimistic: not all of a frame is pixels).
+  if (scale_ < 1.0f) {
+    const float up = std::min(1.0f, std::round((scale_ + kStep) * 100.0f) / 100.0f);
+    const double grow = static_cast<double>(up * up) / static_cast<double>(scale_ * scale_);
+    if (up < barredFrom_ - 1e-4f && percentile(0.9) * grow < budgetMs_ * kUpMargin) change(up);
+  }
+  return scale_;
+}
+
+}  // namespace sl

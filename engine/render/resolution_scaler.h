@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+
+namespace sl {
+
+// Picks the 3D view's resolution scale from the time frames take to draw.
+// Steps down when frames keep running over the budget, back up when the
+// next step up is predicted to fit with a margin. A step down bars the
+// scale above it for a while, longer each time, so a load that sits right
+// on the budget settles instead of swinging between two scales.
+// Pure logic: the frame times are fed in, nothing here reads a clock.
+class ResolutionScaler {
+ public:
+  static constexpr float kStep = 0.1f;
+  static constexpr int kWindow = 30;  // frames judged at a time (half a second)
+
+  // budgetMs: what a frame may take; floor: the lowest scale (0..1].
+  void configure(double budgetMs, float floor);
+  // The work time of one finished frame; returns the scale for the next.
+  float feed(double frameMs);
+  float scale() const { return scale_; }
+  float floor() const { return floor_; }
+  // Back to full scale with a clean history (a new scene, a new setting).
+  void reset();
+
+ private:
+  double percentile(double p) const;
+  void change(float to);
+
+  double budgetMs_ = 1000.0 / 60.0;
+  float floor_ = 0.6f;
+  float scale_ = 1.0f;
+  std::array<double, kWindow> times_{};
+  int count_ = 0;  // frames in the window since the last change
+  int next_ = 0;
+  // The lowest scale that stepping up may not reach yet, and for how long.
+  float barredFrom_ = 2.0f;
+  int barredFrames_ = 0;
+  int barLength_ = 0;
+  int stableFrames_ = 0;  // since the last step down
+};
+
+}  // namespace sl

@@ -1,0 +1,92 @@
+#include "engine/render/resolution_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kBudget = 1000.0 / 60.0;
+
+// Frames of a fixed cost; returns the scale after each.
+std::vector<float> feed(sl::ResolutionScaler& s, int frames, double ms) {
+  std::vector<float> out;
+  for (int i = 0; i < frames; ++i) out.push_back(s.feed(ms));
+  return out;
+}
+
+int changes(const std::vector<float>& scales) {
+  int n = 0;
+  for (size_t i = 1; i < scales.size(); ++i) n += scales[i] != scales[i - 1];
+  return n;
+}
+
+TEST(ResolutionScaler, StepsDownUnderASustainedOverrunToTheFloorAndBackUpWithRoom) {
+  sl::ResolutionScaler s;
+  s.configure(kBudget, 0.6f);
+  // One slow frame is no reason.
+  feed(s, 200, 10.0);
+  s.feed(80.0);
+  EXPECT_EQ(feed(s, 100, 10.0).back(), 1.0f);
+
+  // Overrun: a step once a quarter of the window runs late, then one per
+  // window of frames drawn at the new scale, never below the floor.
+  auto over = feed(s, 600, 25.0);
+  EXPECT_EQ(over[sl::ResolutionScaler::kWindow / 4 - 2], 1.0f);
+  EXPECT_FLOAT_EQ(over[sl::ResolutionScaler::kWindow / 4 + 1], 0.9f);
+  EXPECT_FLOAT_EQ(over[sl::ResolutionScaler::kWindow + sl::ResolutionScaler::kWindow / 4 - 2], 0.9f);
+  EXPECT_FLOAT_EQ(over.back(), 0.6f);
+  EXPECT_EQ(changes(over), 4);
+
+  // Plenty of room: back to full scale once the bar on the scales it left is over.
+  auto room = feed(s, 3000, 4.0);
+  EXPECT_EQ(room.back(), 1.0f);
+  EXPECT_EQ(changes(room), 4);
+
+  // A floor set above the current scale lifts it; reset is full scale.
+  feed(s, 200, 30.0);
+  s.configure(kBudget, 0.8f);
+  EXPECT_FLOAT_EQ(s.scale(), 0.8f);
+  s.reset();
+  EXPECT_EQ(s.scale(), 1.0f);
+}
+
+// A load right on the budget, with noise: the cost grows with the pixels,
+// so one scale is just over and the next just under. It settles there
+// instead of swinging between the two.
+TEST(ResolutionScaler, ANoisyLoadAroundTheBudgetSettlesWithoutOscillating) {
+  struct Case {
+    double fixedMs, pixelMs, noise;
+  };
+  const Case cases[] = {
+      {4.0, 13.5, 0.10},   // about the budget at 0.9
+      {2.0, 20.0, 0.20},   // at 0.85 or so, noisier
+      {6.0, 11.0, 0.05},   // near the budget at full scale
+  };
+  for (const Case& c : cases) {
+    sl::ResolutionScaler s;
+    s.configure(kBudget, 0.6f);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(1.0, c.noise);
+    std::vector<float> scales;
+    for (int i = 0; i < 60 * 600; ++i) {  // ten minutes
+      const double sc = s.scale();
+      scales.push_back(s.feed((c.fixedMs + c.pixelMs * sc * sc) * std::max(0.2, noise(rng))));
+    }
+    int reversals = 0, last = 0;
+    for (size_t i = 1; i < scales.size(); ++i) {
+      const int dir = scales[i] > scales[i - 1] ? 1 : scales[i] < scales[i - 1] ? -1 : 0;
+      if (dir != 0 && last != 0 && dir != last) ++reversals;
+      if (dir != 0) last = dir;
+    }
+    // A few probes up early on, then the bar grows until it stays put.
+    EXPECT_LE(changes(scales), 12) << c.pixelMs;
+    EXPECT_LE(reversals, 10) << c.pixelMs;
+    const std::vector<float> lastMinutes(scales.end() - 60 * 240, scales.end());
+    EXPECT_LE(changes(lastMinutes), 2) << c.pixelMs;
+  }
+}
+
+}  // namespace
