@@ -100,6 +100,8 @@ class CarPhysics : public sl::Component {
   void StartRecording();
   void StopRecording();
   void PlayRecordingStart();
+  // The rival ghost, if the level has one, starts with the hand-over.
+  void PlayRivalStart();
   void PlayRecording();
   // The ghost's part of the first frame, and the ghost car's colour while the
   // player overlaps it.

@@ -80,6 +80,7 @@ void CarPhysics::startFlightStep(float dt) {
     IsStartMoveCam = false;
     if (gm->FadeScreen) gm->FadeScreen->setActive(true);
     if (IsRecord) PlayRecordingStart();
+    PlayRivalStart();
     IsRecord = false;
     sl::log::info("Start Transition Ends here.");
   }

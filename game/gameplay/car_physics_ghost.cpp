@@ -7,6 +7,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/ghost/ghost.h"
 #include "game/ghost/ghost_saver.h"
+#include "game/ghost/rival_ghost.h"
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
 #include "game/progress/pref_keys.h"
@@ -37,6 +38,8 @@ void CarPhysics::ghostFirstFrame() {
   // A vehicle spawned without its recorders gets them now; theirs is the
   // next frame's start, which is still long before the run is handed over.
   attachGhostRecorders(object());
+  // After the recorders, so both ghosts take the same step each frame.
+  if (!object().get<RivalGhost>()) object().add<RivalGhost>();
   Ghost* g = object().get<Ghost>();
   g->CreateGhost();
   const Tyers* tyers = ghostCarOf(g);
@@ -83,6 +86,10 @@ void CarPhysics::StopRecording() {
   GhostSaver::of(engine()).save(std::move(manifest), std::move(files), [level, score](bool saved) {
     if (saved) sl::prefs().setInt(keys::Highscore(level), score);
   });
+}
+
+void CarPhysics::PlayRivalStart() {
+  if (RivalGhost* rival = object().get<RivalGhost>()) rival->play();
 }
 
 void CarPhysics::PlayRecordingStart() {

@@ -37,6 +37,7 @@ void StartAnimation::StartGame() {
   if (!car) return;
   startSequence(car->waitForStart());
   if (car->IsRecord) car->PlayRecordingStart();
+  car->PlayRivalStart();
   car->IsRecord = false;
 }
 
