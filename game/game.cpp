@@ -5,6 +5,7 @@
 #include "game/scenes/gameplay_scene.h"
 #include "game/scenes/garage_scene.h"
 #include "game/scenes/level_selection_scene.h"
+#include "game/scenes/replay_scene.h"
 #include "game/scenes/splash_scene.h"
 
 namespace game {
@@ -17,6 +18,7 @@ void registerGame(sl::Engine& engine) {
   engine.scenes().registerScene("Garage", buildGarage);
   engine.scenes().registerScene("LevelSelection", buildLevelSelection);
   engine.scenes().registerScene(kGamePlayScene, buildGamePlay);
+  engine.scenes().registerScene(kReplayScene, buildGhostReplay);
 }
 
 }  // namespace game

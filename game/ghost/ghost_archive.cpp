@@ -161,8 +161,7 @@ std::string cleanShownName(std::string_view text) {
 }
 
 void writeGhostArchive(const GhostArchive& a, std::vector<uint8_t>& out) {
-  out.clear();
-  out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
+  out.assign(std::begin(kMagic), std::end(kMagic));
   put(out, GhostArchive::kVersion, 2);
   put(out, static_cast<uint64_t>(a.level), 2);
   putText(out, a.vehicle.substr(0, GhostArchive::kMaxVehicleBytes));

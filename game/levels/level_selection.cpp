@@ -15,6 +15,7 @@
 #include "game/ads/ads_loader.h"
 #include "game/gameplay/rate_us.h"
 #include "game/levels/bubble_fast.h"
+#include "game/ghost/replay_choice.h"
 #include "game/levels/typing1.h"
 #include "game/progress/pref_keys.h"
 #include "game/shell/loading_manager.h"
@@ -102,7 +103,12 @@ void LevelSelection::onEnable() {
     if (page) page->setLocalPosition({kOffRight, 0.0f, 0.0f});
   }
 
-  const int p = pageOf(F);
+  // Back from watching a run: the page and the level the player left.
+  ReplayChoice& replay = ReplayChoice::of(engine());
+  const bool back = replay.returning && replay.page >= 0 && replay.page <= kLastPage;
+  const int backLevel = back ? replay.level : 0;
+  const int p = back ? replay.page : pageOf(F);
+  replay.clear();
   if (p == 0) {
     setInteractable(Leftbtn, false);
   } else if (p < kLastPage) {
@@ -138,10 +144,49 @@ void LevelSelection::onEnable() {
   showStars(Stars, prefs.getInt(keys::StarsIn(F)));
 
   prefs.setInt(keys::Level, F);
+  if (backLevel >= 1 && backLevel <= F) LevelNo(backLevel);
+  watchLevel_ = -1;
+  showWatch();
 }
 
 void LevelSelection::update() {
   if (LevelCashText) LevelCashText->setText(std::to_string(sl::prefs().getInt(keys::Earning)));
+  showWatch();
+}
+
+// Looked up again only when the chosen level changes: ghosts do not change
+// while the list is open.
+void LevelSelection::showWatch() {
+  const int n = sl::prefs().getInt(keys::Level);
+  if (n == watchLevel_ || !WatchBtn) return;
+  watchLevel_ = n;
+  watchVehicle_ = n >= 1 && n <= kLevelCount
+                      ? replayVehicleFor(engine().platform().dataDir(), n, sl::prefs().getInt(keys::Vehicle))
+                      : -1;
+  WatchBtn->setActive(watchVehicle_ >= 0);
+  if (sl::Object* number = WatchBtn->findChild("WatchLevel")) {
+    if (auto* l = number->get<sl::Label>()) l->setText(std::to_string(n));
+  }
+}
+
+void LevelSelection::WatchBest() {
+  showWatch();
+  const int n = sl::prefs().getInt(keys::Level);
+  if (watchVehicle_ < 0) {
+    sl::log::warning("LevelSelection: no ghost of level " + std::to_string(n) + " to watch");
+    return;
+  }
+  if (!LoadingManager::instance) {
+    sl::log::error("LevelSelection: no scene loader in this scene; cannot show the replay");
+    return;
+  }
+  ReplayChoice& replay = ReplayChoice::of(engine());
+  replay.level = n;
+  replay.vehicle = watchVehicle_;
+  replay.page = count;
+  replay.returning = false;
+  setShown(Loading.get(), true);
+  LoadingManager::instance->LoadLevelSplash(kReplayScene);
 }
 
 void LevelSelection::showLevelButton(int n) {

@@ -45,6 +45,10 @@ class LevelSelection : public sl::Component {
   sl::Ref<sl::AudioSource> ClickSound;
   sl::Ref<sl::AudioSource> GameMusic;
 
+  // Beside the best time: watch the chosen level's best run. Shown only
+  // while a ghost of that level exists.
+  sl::Ref<sl::Object> WatchBtn;
+
   // Scene settings: where the privacy document and the developer page are.
   std::string privacyPolicyUrl;
   std::string developerPageUrl;
@@ -70,6 +74,7 @@ class LevelSelection : public sl::Component {
   void RateUsDialoge();
   void ShowLeaderBoard();
   void ShowAchievement();
+  void WatchBest();
 
   // The time label's text for a stored latest time t and best time b, and
   // whether t becomes the new best; reference is the level's own time.
@@ -88,6 +93,10 @@ class LevelSelection : public sl::Component {
   void slidePage(int page, float x, float seconds);
   void punchOpen(sl::Object& dialog);
   sl::Object* levelButton(int n) const;
+  void showWatch();
+
+  int watchLevel_ = -1;    // the level WatchBtn was last shown for
+  int watchVehicle_ = -1;  // whose ghost of it would play
 };
 
 }  // namespace game

@@ -230,16 +230,24 @@ void buildLevelSelection(sl::Engine& engine) {
   auto& typer = mission.add<Typing1>();
   typer.letterPause = settings.letterPause;
   ui::image(info, "Divider", "ui/round", {222, 0}, {4, 124}, ui::kPanelLight);
-  ui::text(info, "BestTimeCaption", "levels.besttime", {338, -50}, {220, 30}, 20, ui::kTextDim);
-  sl::Object& time = ui::label(info, "bestTimetxt", "", {338, -8}, {220, 52}, 38, ui::kText);
+  ui::text(info, "BestTimeCaption", "levels.besttime", {300, -50}, {160, 30}, 20, ui::kTextDim);
+  sl::Object& time = ui::label(info, "bestTimetxt", "", {300, -8}, {160, 52}, 38, ui::kText);
   std::vector<sl::Ref<sl::Object>> infoStars;
   for (int k = 0; k < 3; ++k) {
-    const glm::vec2 pos{280.0f + 58.0f * static_cast<float>(k), 44.0f};
-    ui::image(info, "StarSlot" + std::to_string(k), "ui/star-empty", pos, {50, 50}, {1, 1, 1, 0.35f});
-    sl::Object& star = ui::image(info, "Stars" + std::to_string(k), "ui/star", pos, {50, 50}, ui::kAccent);
+    const glm::vec2 pos{246.0f + 54.0f * static_cast<float>(k), 44.0f};
+    ui::image(info, "StarSlot" + std::to_string(k), "ui/star-empty", pos, {46, 46}, {1, 1, 1, 0.35f});
+    sl::Object& star = ui::image(info, "Stars" + std::to_string(k), "ui/star", pos, {46, 46}, ui::kAccent);
     star.setActive(false);
     infoStars.emplace_back(&star);
   }
+  // Watch the chosen level's best run: the panel's full height, for a thumb.
+  sl::Object& watchBest = ui::button(info, "WatchBest", "", {418, 0}, {76, 136}, ui::kSecondary);
+  ui::image(watchBest, "Icon", "ui/play", {0, -34}, {36, 36}, ui::kText);
+  // Which level's run: the list may show another page than the chosen level's.
+  ui::label(watchBest, "WatchLevel", "", {0, 6}, {72, 36}, 28, ui::kText);
+  ui::text(watchBest, "Text", "levels.watch", {0, 44}, {72, 26}, 15, ui::kText);
+  watchBest.setActive(false);
+  later(watchBest, &LevelSelection::WatchBest);
 
   sl::Object& play = ui::button(canvas, "Playbtn", "", {472, 172}, {290, 150}, ui::kPrimary);
   ui::image(play, "Icon", "ui/play", {-100, 0}, {60, 60}, ui::kText);
@@ -327,6 +335,7 @@ void buildLevelSelection(sl::Engine& engine) {
   ls.chapters = chapters;
   ls.MissionDescription = &typer;
   ls.LockDialoge = &lockDialog;
+  ls.WatchBtn = &watchBest;
   ls.LevelCashText = cash.get<sl::Label>();
   ls.Leftbtn = left.get<sl::Button>();
   ls.rightbtn = right.get<sl::Button>();

@@ -12,6 +12,9 @@
 #include "engine/store/store_system.h"
 #include "engine/ui/label.h"
 #include "game/gameplay/game_manager.h"
+#include "game/ghost/ghost_file.h"
+#include "game/ghost/ghost_list.h"
+#include "game/ghost/ghost_set.h"
 #include "game/levels/level_selection.h"
 #include "game/progress/pref_keys.h"
 #include "tests/levels/menu_harness.h"
@@ -190,6 +193,25 @@ TEST_P(EveryText, DrivingPauseAndResults) {
   engine().install<sl::StoreSystem>().savingFailed(sl::StoreSystem::Saver::Files, "no space");
   ASSERT_TRUE(engine().platform().toast());
   check("cannot save notice");
+}
+
+TEST_P(EveryText, ReplayViewer) {
+  start("GhostReplay", [] { sl::prefs().setInt(keys::Level, 4); });
+  frames(3);
+  check("replay viewer without a run");
+  // The viewer's own texts with a run to show, in every camera.
+  std::vector<game::GhostShot> body(30, game::GhostShot(0.0f, glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0)));
+  std::vector<game::GhostSetFile> files{{game::ghostBodyFile(dataDir(), "GhostBuggy", 4), {}}};
+  game::writeGhostList(body, files[0].bytes);
+  ASSERT_TRUE(game::writeGhostSet(game::ghostSetManifest(dataDir(), "GhostBuggy", 4), files));
+  start("GhostReplay", [] { sl::prefs().setInt(keys::Level, 4); });
+  frames(3);
+  for (int view = 0; view < 3; ++view) {
+    check("replay viewer, camera " + std::to_string(view));
+    ASSERT_TRUE(press("NextView"));
+    ASSERT_TRUE(press("PauseToggle"));
+    frames(2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryText,
