@@ -19,6 +19,9 @@ std::string LastTimeInMission(int n) { return join("LastTimeInMission", n); }
 std::string HighPoint(int n) { return join("HighPoint", n); }
 std::string Highscore(int n) { return join("Highscore", n); }
 
+std::string SplitBest(int n, int i, int k) { return join(join(join("SplitBest", n, "Car"), i, "Cp"), k); }
+std::string SplitBestFinish(int n, int i) { return join(join("SplitBest", n, "Car"), i, "Finish"); }
+
 std::string Car(int i) { return join("Car", i); }
 std::string CarColor(int i, int j) { return join(join("Car", i, "Color"), j); }
 std::string CarColorIndex(int i) { return join("Car", i, "ColorIndex"); }

@@ -75,6 +75,12 @@ std::string LastTimeInMission(int n);  // float: best completion time shown by t
 std::string HighPoint(int n);          // int: checkpoint score of the latest run
 std::string Highscore(int n);          // int: checkpoint score of the stored ghost run
 
+// Per level n and vehicle i: the best split times ever of a completed run,
+// seconds from the hand-over; missing = none yet. k is the 1-based
+// checkpoint in course order. The game's own keys (not the phone game's).
+std::string SplitBest(int n, int i, int k);  // float: best time to checkpoint k
+std::string SplitBestFinish(int n, int i);   // float: best time to the finish line
+
 // Per vehicle i (0-based) and colour j (0-based)
 std::string Car(int i);                  // int flag: vehicle i owned ("Car0" is always written 1)
 std::string CarColor(int i, int j);      // int flag: colour j bought for vehicle i (colour 0 written 1)

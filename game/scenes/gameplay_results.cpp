@@ -10,6 +10,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/race_splits.h"
 #include "game/gameplay/star_fx_controller.h"
 #include "game/gameplay/start_components.h"
 #include "game/gameplay/unlock_mechanizm.h"
@@ -22,6 +23,8 @@ using sl::Object;
 using sl::Ref;
 
 constexpr float kStarDelay = 0.5f;
+constexpr float kCompleteX = -215.0f;
+constexpr float kSplitsX = 410.0f;
 
 sl::Label& textLabel(Object& parent, const std::string& name, const std::string& text, glm::vec2 pos, glm::vec2 size,
                      int fontSize, glm::vec4 color, sl::TextAlign align = sl::TextAlign::MiddleCenter) {
@@ -159,6 +162,8 @@ void buildComplete(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   Object& complete = resultDialog(canvas, "LevelComplete", {780, 660});
   confetti(complete);
   Object& box = *complete.findChild("Panel");
+  // Left of centre: the splits table stands beside it.
+  box.setLocalPosition({kCompleteX, 0, 0});
   textLabel(box, "Title", "result.complete", {0, -272}, {700, 60}, 46, ui::kAccent);
 
   auto& fx = complete.add<starFxController>();
@@ -211,6 +216,38 @@ Object& opButton(Object& parent, const std::string& name, const std::string& cap
     if (gm) op(*gm);
   });
   return b;
+}
+
+void buildSplitTable(GameManager& gm, RaceSplits& race) {
+  if (!gm.LevelComplete) return;
+  // Sized to the course's splits when the run starts (RaceSplits).
+  Object& table = ui::panel(*gm.LevelComplete, "SplitsPanel", {kSplitsX, 0}, {440, 540}, ui::kPanel);
+  ui::panel(table, "Rim", {0, 0}, {416, 8}, ui::kPanelLight);
+  textLabel(table, "Title", "result.splits", {0, 0}, {400, 50}, 34, ui::kAccent);
+  auto& clip = table.add<sl::Clip>();
+  clip.add("open").scale("", glm::vec3(0.6f), glm::vec3(1.0f), 0.1f, 0.5f, sl::Ease::Spring);
+  clip.setPlayOnShow(true);
+  // Columns: the split, this run's time, then the differences.
+  constexpr float kTime = -50.0f, kGhost = 65.0f, kBest = 157.0f;
+  Object& head = sl::RectTransform::create(table, "Header", {0, 0}, {416, 34});
+  textLabel(head, "Time", "result.splittime", {kTime, 0}, {110, 34}, 20, ui::kTextDim, sl::TextAlign::MiddleRight);
+  textLabel(head, "Ghost", "hud.ghost", {kGhost, 0}, {90, 34}, 20, ui::kTextDim, sl::TextAlign::MiddleRight);
+  textLabel(head, "Best", "result.splitbest", {kBest, 0}, {84, 34}, 20, ui::kTextDim, sl::TextAlign::MiddleRight);
+  for (size_t r = 0; r < RaceSplits::kRows; ++r) {
+    const bool last = r + 1 == RaceSplits::kRows;
+    Object& bar = ui::panel(table, "Split" + std::to_string(r), {0, 0}, {416, 42}, last ? ui::kTrack : ui::kPanelLight);
+    RaceSplits::Row row;
+    row.row = &bar;
+    sl::Object& name = ui::label(bar, "Name", "", {-152, 0}, {100, 40}, 22, ui::kTextDim);
+    name.get<sl::Label>()->setAlignment(sl::TextAlign::MiddleLeft);
+    ui::localize(name, last ? "hud.splitfinish" : "result.checkpoint", {std::to_string(r + 1)});
+    row.name = name.get<sl::Label>();
+    row.time = &textLabel(bar, "Time", "--", {kTime, 0}, {110, 40}, 24, ui::kText, sl::TextAlign::MiddleRight);
+    row.ghost = &textLabel(bar, "Ghost", "--", {kGhost, 0}, {90, 40}, 22, ui::kText, sl::TextAlign::MiddleRight);
+    row.best = &textLabel(bar, "Best", "--", {kBest, 0}, {84, 40}, 22, ui::kText, sl::TextAlign::MiddleRight);
+    race.rows.push_back(row);
+  }
+  race.table = &table;
 }
 
 void buildResultPanels(Object& canvas, GameManager& gm, Ref<GameManager> ref) {

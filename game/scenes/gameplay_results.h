@@ -14,6 +14,7 @@ class Object;
 namespace game {
 
 class GameManager;
+class RaceSplits;
 
 // A button whose click runs an operation of the level manager, while there
 // is one; the GamePlay scene's buttons are all made this way.
@@ -23,5 +24,7 @@ sl::Object& opButton(sl::Object& parent, const std::string& name, const std::str
 // The level-complete and level-failed panels (hidden), the star display on
 // the first and the completion bookkeeping of the scene.
 void buildResultPanels(sl::Object& canvas, GameManager& gm, sl::Ref<GameManager> ref);
+// The splits table beside the level-complete panel, which `race` fills.
+void buildSplitTable(GameManager& gm, RaceSplits& race);
 
 }  // namespace game

@@ -16,6 +16,7 @@
 #include "game/gameplay/bubble_effect.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/pause_settings.h"
+#include "game/gameplay/race_splits.h"
 #include "game/gameplay/rate_us.h"
 #include "game/gameplay/speedometer.h"
 #include "game/gameplay/start_countdown.h"
@@ -108,7 +109,7 @@ void buildWorld(sl::Engine& e, GameManager& gm) {
   gm.GameMusic = &sound(audio, "GameMusic", "music", true);
 }
 
-void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
+RaceSplits& buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   Object& hud = sl::RectTransform::create(canvas, "Hud", {0, 0}, sl::Canvas::kReferenceSize);
   ui::panel(hud, "ClockBack", {0, -318}, {240, 70}, ui::kPanel);
   Object& time = ui::label(hud, "timeText", "", {0, -318}, {240, 70}, 44, ui::kText);
@@ -145,6 +146,37 @@ void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   added.setActive(false);
   gm.TimeAdded = &added;
 
+  // The race against the ghost: the gap beside the clock, a split pop-up
+  // under the time bonus's.
+  auto& race = hud.add<RaceSplits>();
+  race.behindColor = ui::kDanger;
+  race.aheadColor = ui::kSuccess;
+  race.levelColor = ui::kText;
+  Object& gap = ui::panel(hud, "GhostGap", {232, -318}, {190, 70}, ui::kPanel);
+  ui::text(gap, "Caption", "hud.ghost", {0, -20}, {180, 24}, 18, ui::kTextDim);
+  race.gapText = labelOf(ui::label(gap, "ghostGapText", "", {0, 10}, {180, 46}, 38, ui::kText));
+  gap.setActive(false);
+  race.gapPanel = &gap;
+  Object& split = ui::image(hud, "SplitPopup", "ui/round", {0, -118}, {340, 88}, ui::kBackdrop);
+  Object& splitCaption = ui::label(split, "Caption", "", {0, -22}, {330, 30}, 22, ui::kTextDim);
+  ui::localize(splitCaption, "hud.split", {"1"});
+  race.popupCaption = labelOf(splitCaption);
+  race.popupValue = labelOf(ui::label(split, "Value", "", {0, 14}, {330, 50}, 44, ui::kText));
+  split.add<AnimOff>();
+  auto& splitClip = split.add<sl::Clip>();
+  sl::Ref<AnimOff> splitHider(split.get<AnimOff>());
+  splitClip.add("show")
+      .scale("", glm::vec3(1.3f, 1.3f, 1.0f), glm::vec3(1.0f), 0.0f, 0.2f, sl::Ease::QuadOut)
+      .alpha("", ui::kBackdrop.a, 0.0f, 1.4f, 0.5f)
+      .alpha("Caption", 1.0f, 0.0f, 1.4f, 0.5f)
+      .alpha("Value", 1.0f, 0.0f, 1.4f, 0.5f)
+      .event(1.9f, [splitHider] {
+        if (splitHider) splitHider->SetFalse();
+      });
+  splitClip.setPlayOnShow(true);
+  split.setActive(false);
+  race.popup = &split;
+
   // 3, 2, 1 and "GO!" at the hand-over, on a dark pill.
   Object& countdown = ui::image(hud, "Countdown", "ui/round", {0, -40}, {460, 180}, ui::kBackdrop);
   Object& countText = ui::label(countdown, "Text", "", {0, 0}, {460, 180}, 140, ui::kAccent);
@@ -156,6 +188,7 @@ void buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   Object& pause = opButton(hud, "pauseFunction", "", {590, -318}, {76, 76}, ui::kPanelLight, ref,
                            [](GameManager& g) { g.pauseFunction(); });
   ui::image(pause, "Icon", "ui/pause", {0, 0}, {40, 40}, ui::kText);
+  return race;
 }
 
 void buildPanels(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
@@ -245,9 +278,10 @@ void buildGamePlay(sl::Engine& e) {
 
   Object& canvas = ui::canvas(e, "Canvas");
   PauseSettings& options = buildPauseSettings(canvas);
-  buildHud(canvas, gm, ref);
+  RaceSplits& race = buildHud(canvas, gm, ref);
   buildDrivingControls(canvas, gm, ref, options);
   buildPanels(canvas, gm, ref);
+  buildSplitTable(gm, race);
   buildPausePanel(canvas, gm, ref, options);
   buildRateUs(canvas, ref);
   buildOpening(canvas, gm);
