@@ -57,6 +57,30 @@ MeshPtr treeMesh(const CourseTheme& p, bool far) {
   return b.build();
 }
 
+// A block of flats: walls, a darker roof, and a grid of windows of which
+// some are lit (the same ones every run).
+void block(float height, uint32_t seed, MeshPtr& walls, MeshPtr& windows) {
+  constexpr float kSide = 8.0f;
+  MeshBuilder w;
+  const glm::vec4 wall(0.40f + 0.04f * static_cast<float>(seed % 3), 0.41f, 0.46f, 1);
+  w.append(*meshes::box({kSide, height, kSide}, wall), at({0, height * 0.5f, 0}));
+  w.append(*meshes::box({kSide + 0.4f, 0.5f, kSide + 0.4f}, wall * 0.6f), at({0, height + 0.25f, 0}));
+  walls = w.build();
+  MeshBuilder g;
+  uint32_t s = seed * 2654435761u + 1u;
+  for (int face = 0; face < 4; ++face) {
+    const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f * static_cast<float>(face)), glm::vec3(0, 1, 0));
+    for (float y = 2.5f; y < height - 1.5f; y += 3.2f) {
+      for (float x = -2.6f; x <= 2.61f; x += 2.6f) {
+        s = s * 1664525u + 1013904223u;
+        if ((s >> 24) % 10 >= 4) continue;
+        g.append(*meshes::box({1.3f, 1.5f, 0.1f}), turn * glm::translate(glm::mat4(1.0f), {x, y, -kSide * 0.5f - 0.04f}));
+      }
+    }
+  }
+  windows = g.build();
+}
+
 MeshPtr spinnerMesh() {
   MeshBuilder b;
   const glm::vec4 colours[] = {{1.0f, 0.25f, 0.3f, 1}, {1.0f, 0.8f, 0.1f, 1}, {0.2f, 0.7f, 1.0f, 1}, {0.4f, 0.9f, 0.3f, 1}};
@@ -108,8 +132,13 @@ std::unique_ptr<CourseArt> make(const CourseTheme& p) {
   // The ground far below the verges a shade darker, so the drop reads.
   a->ground = mat(p.ground * glm::vec4(0.72f, 0.72f, 0.72f, 1.0f), p.groundTexture, {0.05f, 0.05f});
   a->pillar = mat(p.deck * 0.9f);
-  a->verge = mat(p.ground * glm::vec4(1.05f, 1.05f, 1.05f, 1.0f), p.groundTexture, {0.12f, 0.12f});
-  a->bank = mat(glm::mix(p.rock, p.ground, 0.35f), "noise", {0.15f, 0.15f});
+  const glm::vec4 verge = p.ground * glm::vec4(1.05f, 1.05f, 1.05f, 1.0f);
+  a->verge = mat(verge, p.groundTexture, {0.12f, 0.12f});
+  // Relative to the verge's colour, so the verge, its drop and its posts
+  // share one material and draw at once.
+  auto over = [&](const glm::vec3& c) { return glm::vec4(c / glm::max(glm::vec3(verge), glm::vec3(0.02f)), 1.0f); };
+  a->bankTint = over(glm::vec3(glm::mix(p.rock, p.ground, 0.35f)) * 0.85f);
+  a->markTint = over(glm::vec3(0.95f));
   a->checker = mat({1, 1, 1, 1}, "checker", {1.0f, 1.0f});
   a->coin = glowing({1.0f, 0.80f, 0.15f, 1}, {0.35f, 0.25f, 0.0f}, 0.9f);
   a->timeBonus = glowing({1, 1, 1, 1}, {0.05f, 0.2f, 0.3f});
@@ -132,6 +161,15 @@ std::unique_ptr<CourseArt> make(const CourseTheme& p) {
   a->arrowMesh = meshes::arrow(2.0f, 1.6f, 0.03f);
   a->postMesh = meshes::cylinder(0.18f, 1.0f, 10);
   a->pillarMesh = meshes::cylinder(0.9f, 1.0f, 12);
+  if (p.scenery == CourseTheme::Scenery::City) {
+    const float heights[] = {12.0f, 21.0f, 34.0f};
+    for (uint32_t k = 0; k < 3; ++k) {
+      MeshPtr walls, windows;
+      block(heights[k], k + 1, walls, windows);
+      a->blockMeshes.push_back(walls);
+      a->blockWindows.push_back(windows);
+    }
+  }
   a->treeMesh = treeMesh(p, false);
   a->treeFarMesh = treeMesh(p, true);
   auto rock = [](int seg, int rings) {
@@ -143,6 +181,19 @@ std::unique_ptr<CourseArt> make(const CourseTheme& p) {
   a->rockFarMesh = rock(5, 4);
   a->spinnerMesh = spinnerMesh();
   a->clockMesh = clockMesh();
+  a->lampPost = mat({0.30f, 0.32f, 0.36f, 1});
+  // Lit where the theme lights its lamps, else a pale glass.
+  const bool lit = p.lights > 0.0f;
+  a->lampHead = lit ? glowing({1.0f, 0.92f, 0.7f, 1}, {1.5f, 1.3f, 0.9f}, 0.0f) : mat({0.85f, 0.85f, 0.8f, 1});
+  // Black with a glow of its own: blended over the road, it only adds light.
+  a->lampPool = Material::make({0, 0, 0, 1});
+  a->lampPool->setEmissive({0.95f, 0.80f, 0.50f});
+  a->lampPool->setTransparent(true);
+  a->rail = mat({0.78f, 0.80f, 0.84f, 1});
+  a->water = glowing(p.water, glm::vec3(0.0f), 0.7f);
+  a->lampArmMesh = meshes::box(glm::vec3(1.0f));
+  a->lampHeadMesh = meshes::box({0.5f, 0.2f, 0.9f});
+  a->windows = lit ? glowing({1.0f, 0.85f, 0.5f, 1}, {1.1f, 0.9f, 0.5f}, 0.0f) : glowing({0.3f, 0.4f, 0.5f, 1}, glm::vec3(0.0f), 0.6f);
   a->sky = p.sky;
   a->fog = p.fog;
   a->ambient = p.ambient;

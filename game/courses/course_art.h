@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -18,10 +19,16 @@ struct CourseArt {
   const CourseTheme* look = nullptr;  // never null once made
   sl::MaterialPtr asphalt, kerb, deck, planks, ground, pillar, checker, coin, timeBonus, nitro, gate, respawn,
       boost, crate, spinner, foliage, trunk, rock, clock, wall;
-  sl::MaterialPtr verge, bank;  // the drivable strip beside the road, and its drop
+  sl::MaterialPtr verge;  // the drivable strip beside the road
+  // Vertex tints over the verge's material: its drop, its marker posts.
+  glm::vec4 bankTint{1.0f}, markTint{1.0f};
   sl::MeshPtr coinMesh, timeMesh, nitroMesh, crateMesh, arrowMesh, postMesh, pillarMesh, treeMesh, rockMesh,
       spinnerMesh, clockMesh;
   sl::MeshPtr treeFarMesh, rockFarMesh, coinFarMesh;  // stand-ins for far away
+  sl::MaterialPtr lampPost, lampHead, lampPool, rail, water, windows;
+  sl::MeshPtr lampArmMesh, lampHeadMesh;
+  // City blocks of three heights, and the windows of each.
+  std::vector<sl::MeshPtr> blockMeshes, blockWindows;
   sl::SkySettings sky;
   sl::FogSettings fog;
   glm::vec3 ambient{0.42f, 0.46f, 0.54f};

@@ -161,7 +161,9 @@ void buildRoad(sl::Engine& e, Object& road, const std::string& name, const Cours
 // course); beside a ramp the verge stays at the ramp's foot.
 constexpr float kVerge = 10.0f;       // flat width beyond the road edge
 constexpr sl::Surface kGrass{0.7f, 3.0f};
-constexpr float kVergeChunk = 50.0f;
+constexpr float kVergeChunk = 100.0f;
+constexpr float kVergeTolerance = 0.02f;  // metres a merged quad may stray from the points it skips
+constexpr size_t kVergeMaxSpan = 40;      // points one quad may span
 
 bool hasVerge(const CourseDesc& desc, const CoursePoint& p) {
   if (!p.road) return false;
@@ -174,7 +176,7 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
                  const CourseArt& art) {
   const auto& pts = path.points();
   const size_t n = pts.size();
-  static const sl::MeshPtr markMesh = sl::meshes::box({0.16f, 0.9f, 0.16f}, {0.95f, 0.95f, 0.95f, 1});
+  static const sl::MeshPtr markMesh = sl::meshes::box({0.16f, 0.9f, 0.16f});
   // The height each point's verge lies at: the road's, but a ramp's foot.
   std::vector<float> rampFoot(n, 0.0f);
   for (size_t i = 0; i < n; ++i) {
@@ -219,7 +221,10 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
       while (j + 1 < n && hasVerge(desc, pts[j + 1])) ++j;
       if (i >= n) break;
       if (j > i) {
-        sl::MeshBuilder top, drop, marks;
+        // One submesh in the verge's material: the drop and the marker posts
+        // take their own colours from the vertices, so a piece of verge is
+        // one draw call.
+        sl::MeshBuilder look;
         float nextMark = pts[i].distance + 2.0f;
         std::vector<glm::vec3> colVerts;
         std::vector<uint32_t> colIdx;
@@ -242,76 +247,248 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
           r.v = pts[k].distance;
           return r;
         };
+        std::vector<Ring> rings;
+        rings.reserve(j - i + 1);
+        for (size_t k = i; k <= j; ++k) rings.push_back(ring(k));
+        // Where the verge runs straight and even, one long quad does the
+        // work of many: fewer triangles to draw and for the wheels' rays.
+        auto fits = [&](size_t a, size_t b) {
+          const float span = rings[b].v - rings[a].v;
+          for (size_t m = a + 1; m < b && span > 0.0f; ++m) {
+            const float t = (rings[m].v - rings[a].v) / span;
+            for (const glm::vec3 Ring::*f : {&Ring::in, &Ring::out, &Ring::foot}) {
+              if (glm::distance(rings[m].*f, glm::mix(rings[a].*f, rings[b].*f, t)) > kVergeTolerance) return false;
+            }
+          }
+          return true;
+        };
         // In pieces of about kVergeChunk metres, so the view and the draw
         // distance cull them a piece at a time.
         float chunkFrom = pts[i].distance;
         auto flush = [&] {
           if (colIdx.empty()) return;
-          sl::MeshBuilder all;
-          all.append(*top.build());
-          all.beginSubmesh();
-          all.append(*drop.build());
-          all.beginSubmesh();
-          all.append(*marks.build());
           Object& o = child(e, parent, numbered(side < 0 ? "VergeLeft" : "VergeRight", run++));
-          o.add<sl::MeshRenderer>(all.build(), std::vector<sl::MaterialPtr>{art.verge, art.bank, art.kerb})
-              .setCastShadows(false);
+          o.add<sl::MeshRenderer>(look.build(), art.verge).setCastShadows(false);
           auto& col = o.add<sl::MeshCollider>();
           col.setMesh(std::move(colVerts), std::move(colIdx));
           col.setSurface(kGrass);
-          top = sl::MeshBuilder();
-          drop = sl::MeshBuilder();
-          marks = sl::MeshBuilder();
+          look = sl::MeshBuilder();
           colVerts.clear();
           colIdx.clear();
         };
         // Where a verge stops (a bridge, a gap), a face down to the ground.
-        auto cap = [&](size_t k, bool atStart) {
-          const Ring r = ring(k);
+        auto cap = [&](const Ring& r, bool atStart) {
           const glm::vec3 inFoot(r.in.x, groundY, r.in.z), outFoot(r.out.x, groundY, r.out.z);
           if (atStart != (side < 0)) {
-            quad(drop, inFoot, r.in, r.out, outFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+            quad(look, inFoot, r.in, r.out, outFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0}, art.bankTint);
           } else {
-            quad(drop, outFoot, r.out, r.in, inFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+            quad(look, outFoot, r.out, r.in, inFoot, {0, 0}, {0, 1}, {1, 1}, {1, 0}, art.bankTint);
           }
         };
-        if (i > 0) cap(i, true);
-        Ring prev = ring(i);
-        for (size_t k = i + 1; k <= j; ++k) {
-          const Ring r = ring(k);
+        if (i > 0) cap(rings.front(), true);
+        size_t a = 0;
+        while (a + 1 < rings.size()) {
+          size_t b = a + 1;
+          while (b + 1 < rings.size() && b + 1 - a <= kVergeMaxSpan && fits(a, b + 1)) ++b;
+          const Ring& prev = rings[a];
+          const Ring& r = rings[b];
           // Wound to face up (left side) or mirrored (right side).
           if (side < 0) {
-            quad(top, r.out, r.in, prev.in, prev.out, {-kVerge, r.v}, {0, r.v}, {0, prev.v}, {-kVerge, prev.v});
-            quad(drop, r.foot, r.out, prev.out, prev.foot, {0, r.v}, {1, r.v}, {1, prev.v}, {0, prev.v});
+            quad(look, r.out, r.in, prev.in, prev.out, {-kVerge, r.v}, {0, r.v}, {0, prev.v}, {-kVerge, prev.v});
+            quad(look, r.foot, r.out, prev.out, prev.foot, {0, r.v}, {1, r.v}, {1, prev.v}, {0, prev.v}, art.bankTint);
           } else {
-            quad(top, r.in, r.out, prev.out, prev.in, {0, r.v}, {kVerge, r.v}, {kVerge, prev.v}, {0, prev.v});
-            quad(drop, r.out, r.foot, prev.foot, prev.out, {1, r.v}, {0, r.v}, {0, prev.v}, {1, prev.v});
+            quad(look, r.in, r.out, prev.out, prev.in, {0, r.v}, {kVerge, r.v}, {kVerge, prev.v}, {0, prev.v});
+            quad(look, r.out, r.foot, prev.foot, prev.out, {1, r.v}, {0, r.v}, {0, prev.v}, {1, prev.v}, art.bankTint);
           }
-          const uint32_t b = static_cast<uint32_t>(colVerts.size());
+          const uint32_t c = static_cast<uint32_t>(colVerts.size());
           colVerts.insert(colVerts.end(), {prev.in, prev.out, prev.foot, r.in, r.out, r.foot});
           if (side < 0) {
-            colIdx.insert(colIdx.end(), {b + 4, b + 3, b + 0, b + 4, b + 0, b + 1, b + 5, b + 4, b + 1, b + 5, b + 1, b + 2});
+            colIdx.insert(colIdx.end(), {c + 4, c + 3, c + 0, c + 4, c + 0, c + 1, c + 5, c + 4, c + 1, c + 5, c + 1, c + 2});
           } else {
-            colIdx.insert(colIdx.end(), {b + 3, b + 4, b + 1, b + 3, b + 1, b + 0, b + 4, b + 5, b + 2, b + 4, b + 2, b + 1});
+            colIdx.insert(colIdx.end(), {c + 3, c + 4, c + 1, c + 3, c + 1, c + 0, c + 4, c + 5, c + 2, c + 4, c + 2, c + 1});
           }
           // Marker posts along the edge show where the drop begins.
-          if (r.v >= nextMark && glm::distance(r.in, r.out) > 2.0f) {
-            nextMark = r.v + 6.0f;
-            const glm::vec3 at = r.out - pts[k].right * (side * 0.4f);
-            const glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
-            marks.append(*markMesh, glm::translate(m, {0, 0.45f, 0}));
+          for (size_t m = a + 1; m <= b; ++m) {
+            const Ring& at = rings[m];
+            if (at.v >= nextMark && glm::distance(at.in, at.out) > 2.0f) {
+              nextMark = at.v + 6.0f;
+              const glm::vec3 p = at.out - pts[i + m].right * (side * 0.4f);
+              look.append(*markMesh, glm::translate(glm::mat4(1.0f), p + glm::vec3(0, 0.45f, 0)), art.markTint);
+            }
           }
-          prev = r;
-          if (r.v - chunkFrom >= kVergeChunk && k < j) {
+          if (r.v - chunkFrom >= kVergeChunk && b + 1 < rings.size()) {
             flush();
             chunkFrom = r.v;
           }
+          a = b;
         }
-        if (j + 1 < n) cap(j, false);
+        if (j + 1 < n) cap(rings.back(), false);
         flush();
       }
       i = j + 1;
     }
+  }
+}
+
+bool isBridge(const CourseDesc& desc, const CoursePoint& p) {
+  return p.road && p.piece >= 0 && desc.pieces[static_cast<size_t>(p.piece)].kind == CoursePiece::Kind::Bridge;
+}
+
+// Street lamps along the road, in pieces of about kLampChunk metres: the
+// posts and heads as one mesh, and where the theme lights them a pool of
+// light on the road, blended over it (no light of their own to compute).
+constexpr float kLampChunk = 150.0f;
+constexpr float kLampOut = 1.2f;      // post beyond the road edge
+constexpr float kLampHeight = 6.5f;
+constexpr float kLampReach = 2.4f;    // arm over the road
+constexpr float kPoolRadius = 7.0f;
+
+void buildLamps(sl::Engine& e, Object& parent, const CourseDesc& desc, const CoursePath& path, const CourseArt& art) {
+  const float spacing = art.look->lampSpacing;
+  if (spacing <= 0.0f) return;
+  const bool lit = art.look->lights > 0.0f;
+  const float clockAt = desc.clock ? CoursePath::kStartLine + 6.0f : -1e9f;
+  sl::MeshBuilder posts, heads, pools;
+  int run = 0, k = 0;
+  float chunkFrom = 0.0f;
+  auto flush = [&] {
+    if (posts.vertexCount() == 0) return;
+    Object& o = child(e, parent, numbered("Lamps", run++));
+    sl::MeshBuilder all;
+    all.append(*posts.build());
+    all.beginSubmesh();
+    all.append(*heads.build());
+    addRenderer(o, all.build(), art.lampPost).setMaterial(1, art.lampHead);
+    if (lit && pools.vertexCount() > 0) addRenderer(child(e, o, "Light"), pools.build(), art.lampPool, false);
+    posts = sl::MeshBuilder();
+    heads = sl::MeshBuilder();
+    pools = sl::MeshBuilder();
+  };
+  for (float d = CoursePath::kStartLine + 14.0f; d < path.finishDistance() - 6.0f; d += spacing, ++k) {
+    const CoursePoint p = path.at(d);
+    const CoursePoint ahead = path.at(d + kPoolRadius), behind = path.at(std::max(0.0f, d - kPoolRadius));
+    if (!hasVerge(desc, p) || !ahead.road || !behind.road) continue;
+    if (p.piece >= 0 && desc.pieces[static_cast<size_t>(p.piece)].kind == CoursePiece::Kind::Ramp) continue;
+    const float side = k % 2 == 0 ? 1.0f : -1.0f;
+    if (side < 0 && std::abs(d - clockAt) < 8.0f) continue;  // the clock tower stands there
+    if (d - chunkFrom >= kLampChunk) {
+      flush();
+      chunkFrom = d;
+    }
+    const glm::vec3 foot = path.surface(d, side * (p.halfWidth + kLampOut)) - glm::vec3(0, 0.05f, 0);
+    const glm::vec3 inward = -p.right * side;
+    posts.append(*art.postMesh, glm::scale(glm::translate(glm::mat4(1.0f), foot + glm::vec3(0, kLampHeight * 0.5f, 0)),
+                                           {0.7f, kLampHeight, 0.7f}));
+    // The arm, then the head at its end, both turned to face across the road.
+    const glm::vec3 top = foot + glm::vec3(0, kLampHeight, 0);
+    const float yaw = std::atan2(inward.x, inward.z);
+    const glm::mat4 across = glm::rotate(glm::mat4(1.0f), yaw, glm::vec3(0, 1, 0));
+    posts.append(*art.lampArmMesh, glm::translate(glm::mat4(1.0f), top + inward * (kLampReach * 0.5f)) * across *
+                                       glm::scale(glm::mat4(1.0f), {0.12f, 0.12f, kLampReach}));
+    const glm::vec3 head = top + inward * kLampReach - glm::vec3(0, 0.12f, 0);
+    heads.append(*art.lampHeadMesh, glm::translate(glm::mat4(1.0f), head) * across);
+    if (!lit) continue;
+    // The pool: a grid on the road under the head, brightest below it.
+    const float centre = side * (p.halfWidth + kLampOut - kLampReach);
+    constexpr int kAlong = 7, kAcross = 5;
+    const uint32_t base = static_cast<uint32_t>(pools.vertexCount());
+    for (int a = 0; a <= kAlong; ++a) {
+      const float along = -kPoolRadius + 2.0f * kPoolRadius * static_cast<float>(a) / kAlong;
+      const float hw = path.at(d + along).halfWidth;
+      for (int c = 0; c <= kAcross; ++c) {
+        const float off = -hw + 2.0f * hw * static_cast<float>(c) / kAcross;
+        const float r = std::hypot(along, off - centre) / kPoolRadius;
+        const float glow = std::max(0.0f, 1.0f - r * r);
+        const glm::vec3 at = path.surface(d + along, off) + glm::vec3(0, 0.05f, 0);
+        pools.addVertex({at, {0, 1, 0}, {0, 0}, {1, 1, 1, 0.55f * glow * glow}});
+      }
+    }
+    for (int a = 0; a < kAlong; ++a) {
+      for (int c = 0; c < kAcross; ++c) {
+        const uint32_t i0 = base + static_cast<uint32_t>(a * (kAcross + 1) + c);
+        const uint32_t i1 = i0 + 1, i2 = i0 + kAcross + 2, i3 = i0 + kAcross + 1;
+        pools.addTriangle(i0, i3, i2);
+        pools.addTriangle(i0, i2, i1);
+      }
+    }
+  }
+  flush();
+}
+
+// Bridges: a rail each side the car meets, and water far below.
+constexpr float kRailHeight = 1.0f;
+constexpr float kWaterHalfWidth = 40.0f;
+constexpr float kWaterBeyond = 30.0f;  // metres of water before and after the span
+
+void buildBridges(sl::Engine& e, Object& road, Object& env, const CourseDesc& desc, const CoursePath& path,
+                  float groundY, const CourseArt& art) {
+  const auto& pts = path.points();
+  int nBridge = 0;
+  for (size_t i = 0; i < pts.size();) {
+    if (!isBridge(desc, pts[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j + 1 < pts.size() && pts[j + 1].piece == pts[i].piece) ++j;
+    Object& rails = child(e, road, numbered("Rails", nBridge));
+    sl::MeshBuilder look;
+    for (float side : {-1.0f, 1.0f}) {
+      std::vector<glm::vec3> colVerts;
+      std::vector<uint32_t> colIdx;
+      glm::vec3 lastTop(0.0f);
+      float lastPost = -1e9f;
+      const glm::vec3 up(0, 1, 0);
+      auto bar = [&](const glm::vec3& from, const glm::vec3& to, float thick) {
+        const float len = glm::distance(from, to);
+        if (len < 1e-3f) return;
+        const glm::vec3 mid = (from + to) * 0.5f;
+        const glm::mat4 m = glm::inverse(glm::lookAtLH(mid, mid + (to - from) / len, up));
+        look.append(*art.crateMesh, m * glm::scale(glm::mat4(1.0f), glm::vec3(0.1f, thick, len) / 1.1f));
+      };
+      for (size_t k = i; k <= j; ++k) {
+        const Section s = section(pts[k]);
+        const glm::vec3 edge = side < 0 ? s.l : s.r;
+        const glm::vec3 top = edge + up * kRailHeight;
+        // Its wall for the car: from under the deck up to the rail.
+        const uint32_t b = static_cast<uint32_t>(colVerts.size());
+        colVerts.push_back(edge - up * 0.3f);
+        colVerts.push_back(top);
+        if (k > i) colIdx.insert(colIdx.end(), {b - 2, b - 1, b + 1, b - 2, b + 1, b});
+        // Posts every few metres, a rail and a lower bar between them.
+        if (pts[k].distance - lastPost >= 4.0f || k == j) {
+          if (k > i) {
+            bar(lastTop, top, 0.12f);
+            bar(lastTop - up * 0.5f, top - up * 0.5f, 0.08f);
+          }
+          look.append(*art.crateMesh, glm::translate(glm::mat4(1.0f), edge + up * (kRailHeight * 0.5f)) *
+                                          glm::scale(glm::mat4(1.0f), glm::vec3(0.12f, kRailHeight, 0.12f) / 1.1f));
+          lastPost = pts[k].distance;
+          lastTop = top;
+        }
+      }
+      Object& wall = child(e, rails, side < 0 ? "Left" : "Right");
+      wall.add<sl::MeshCollider>().setMesh(std::move(colVerts), std::move(colIdx));
+    }
+    addRenderer(rails, look.build(), art.rail);
+    // Water under the span and a way beyond it, so the drop reads at once.
+    const float from = pts[i].distance - kWaterBeyond, to = pts[j].distance + kWaterBeyond;
+    sl::MeshBuilder water;
+    CoursePoint prev = path.at(from);
+    for (float d = from + 10.0f; d <= to + 1e-3f; d += 10.0f) {
+      const CoursePoint p = path.at(d);
+      auto at = [&](const CoursePoint& q, float off) {
+        glm::vec3 v = q.position + q.right * off;
+        v.y = groundY + 1.0f;
+        return v;
+      };
+      quad(water, at(p, -kWaterHalfWidth), at(p, kWaterHalfWidth), at(prev, kWaterHalfWidth), at(prev, -kWaterHalfWidth),
+           {0, d}, {1, d}, {1, prev.distance}, {0, prev.distance});
+      prev = p;
+    }
+    addRenderer(child(e, env, numbered("Water", nBridge)), water.build(), art.water, false);
+    ++nBridge;
+    i = j + 1;
   }
 }
 
@@ -488,6 +665,7 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
     i = j + 1;
   }
   buildVerges(e, road, desc, path, groundY, art);
+  buildLamps(e, road, desc, path, art);
   {
     const float end = path.length();
     const CoursePoint p = path.at(end);
@@ -646,6 +824,7 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
   // Scenery: ground and props far enough from every part of the road.
   {
     Object& env = child(e, root, "LevelEnv");
+    buildBridges(e, road, env, desc, path, groundY, art);
     const glm::vec3 lo = path.boundsMin() - glm::vec3(260.0f, 0, 260.0f);
     const glm::vec3 hi = path.boundsMax() + glm::vec3(260.0f, 0, 260.0f);
     Object& ground = child(e, env, "Ground");
@@ -660,8 +839,9 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
     constexpr float kCell = 60.0f;
     constexpr float kFarFrom = 140.0f;  // metres from a square's centre
     struct Cell {
-      sl::MeshBuilder near, far;
+      sl::MeshBuilder near, far, windows;
     };
+    const bool city = art.look->scenery == CourseTheme::Scenery::City;
     std::map<std::pair<int, int>, Cell> cells;
     Rng rng{static_cast<uint32_t>(index) * 7919u + 17u};
     size_t hint = 0;
@@ -675,13 +855,26 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
       hint = path.nearest(where, hint);
       const CoursePoint& near = pts[hint];
       const glm::vec2 gap(where.x - near.position.x, where.z - near.position.z);
-      if (glm::length(gap) < near.halfWidth + kVerge + 4.0f) continue;
+      const float clear = city ? 9.0f : 4.0f;  // a block is wide
+      if (glm::length(gap) < near.halfWidth + kVerge + clear) continue;
+      // Nothing stands in the water under a bridge.
+      const bool water = isBridge(desc, near) || isBridge(desc, path.at(near.distance - kWaterBeyond)) ||
+                         isBridge(desc, path.at(near.distance + kWaterBeyond));
+      if (water && glm::length(gap) < kWaterHalfWidth + 4.0f) continue;
       const float turn = rng.range(0.0f, 6.2831f);
       const float scale = rng.range(0.8f, 1.4f);
       glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), where), turn, glm::vec3(0, 1, 0));
       m = glm::scale(m, glm::vec3(scale));
       Cell& cell = cells[{static_cast<int>(std::floor(where.x / kCell)), static_cast<int>(std::floor(where.z / kCell))}];
-      if (rng.next() < 0.72f) {
+      if (city) {
+        // Blocks square to the road, of three heights.
+        const size_t kind = std::min(art.blockMeshes.size() - 1, static_cast<size_t>(rng.next() * 3.0f));
+        glm::mat4 b = glm::translate(glm::mat4(1.0f), where) * glm::mat4_cast(path.heading(near.distance));
+        b = glm::scale(b, glm::vec3(scale));
+        cell.near.append(*art.blockMeshes[kind], b);
+        cell.far.append(*art.blockMeshes[kind], b);
+        cell.windows.append(*art.blockWindows[kind], b);
+      } else if (rng.next() < 0.72f) {
         cell.near.append(*art.treeMesh, m);
         cell.far.append(*art.treeFarMesh, m);
       } else {
@@ -692,8 +885,22 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
     Object& scenery = child(e, env, "Props");
     int nCell = 0;
     for (auto& [key, cell] : cells) {
-      addRenderer(child(e, scenery, numbered("Cell", nCell++)), cell.near.build(), art.foliage)
-          .setFarMesh(cell.far.build(), kFarFrom);
+      Object& o = child(e, scenery, numbered("Cell", nCell++));
+      if (cell.windows.vertexCount() == 0) {
+        addRenderer(o, cell.near.build(), art.foliage).setFarMesh(cell.far.build(), kFarFrom);
+        continue;
+      }
+      // Windows in a submesh of their own: lit at night, glass by day.
+      sl::MeshPtr windows = cell.windows.build();
+      sl::MeshBuilder near, far;
+      near.append(*cell.near.build());
+      near.beginSubmesh();
+      near.append(*windows);
+      far.append(*cell.far.build());
+      far.beginSubmesh();
+      far.append(*windows);
+      addRenderer(o, near.build(), art.foliage).setFarMesh(far.build(), kFarFrom);
+      o.get<sl::MeshRenderer>()->setMaterial(1, art.windows);
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
@@ -133,6 +134,11 @@ void buildVehicle(sl::Object& root, const VehicleModel& model) {
   waypoint(end, "EndPoint2", {-3.0f, 1.6f, len * 0.5f + 4.0f}, middle);
   tmpl.EndPos = &end;
   tmpl.TempPosBox = &point(root, "TempPosBox", {0.0f, l.beltY + 0.5f, len * 0.5f + 1.5f});
+  // Headlights: a light carried by the car rather than baked into its body,
+  // so every model has them; dark unless the course's theme lights them.
+  sl::Object& beam = point(root, "Headlights", {0.0f, l.beltY, len * 0.5f + 0.1f});
+  beam.setLocalRotation(glm::angleAxis(glm::radians(6.0f), glm::vec3(1, 0, 0)));  // dipped
+  beam.add<sl::SpotLight>();
   afterBurner(root, l);
   tmpl.AfterBurner = root.findChild("AfterBurner");
 
