@@ -137,6 +137,10 @@ void GhostReplay::update() {
     return;
   }
   if (run.frames() == 0) return;
+  // The desktop's shortcuts for the transport bar.
+  if (input.keyPressed("Space")) PauseToggle();
+  if (input.keyPressed("R")) Restart();
+  if (input.keyPressed("C")) NextView();
   if (!paused) {
     playhead += static_cast<double>(clock().unscaledDeltaTime()) * kFramesPerSecond * kSpeeds[speedIndex];
     if (playhead >= lastFrame()) {
@@ -145,7 +149,7 @@ void GhostReplay::update() {
     }
   }
   poseCar();
-  if (view == View::Orbit) orbitInput();
+  orbitInput();
   refreshTexts();
 }
 
@@ -186,12 +190,18 @@ void GhostReplay::orbitInput() {
     if (t.phase == sl::TouchPhase::Began && orbitFinger_ < 0 && (!ui || !ui->hitTest(t.position))) orbitFinger_ = t.id;
     if (t.id != orbitFinger_) continue;
     held = t.phase != sl::TouchPhase::Ended && t.phase != sl::TouchPhase::Canceled;
+    if (t.phase == sl::TouchPhase::Moved && view != View::Orbit) {
+      // Dragging the view from another camera takes it into orbit.
+      view = View::Orbit;
+      applyView();
+    }
     if (t.phase == sl::TouchPhase::Moved) {
       orbitYaw_ += t.deltaPosition.x * 0.35f;
       orbitPitch_ = std::clamp(orbitPitch_ + t.deltaPosition.y * 0.25f, 5.0f, 70.0f);
     }
   }
   if (!held) orbitFinger_ = -1;
+  if (view != View::Orbit) return;
   // The arrows turn it too.
   orbitYaw_ += input.axis("Horizontal") * 90.0f * clock().unscaledDeltaTime();
   orbitPitch_ = std::clamp(orbitPitch_ + input.axis("Vertical") * 45.0f * clock().unscaledDeltaTime(), 5.0f, 70.0f);

@@ -53,7 +53,8 @@ class GhostReplay : public sl::Component {
   bool paused = false;
   View view = View::Chase;
 
-  // Bound to the viewer's buttons; Leave also to the back key.
+  // Bound to the viewer's buttons; Leave also to the back key, the others
+  // to Space, R and C. A drag on the view itself switches to the orbit.
   void Leave();
   void Restart();
   void PauseToggle();

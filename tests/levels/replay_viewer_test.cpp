@@ -95,7 +95,7 @@ TEST_F(ReplayViewer, WatchingChangesNoProgressAndReturnsToTheSamePage) {
     ASSERT_EQ(v.run.frames(), 150u);
     ASSERT_TRUE(v.car && v.car->activeInHierarchy());
 
-    // Slow, paused, the other cameras, a drag round the car, fast to the end.
+    // Slow, paused, a drag round the car, the course cameras, fast to the end.
     ASSERT_TRUE(press("Speed0"));
     const double at = v.playhead;
     frames(4);
@@ -106,8 +106,8 @@ TEST_F(ReplayViewer, WatchingChangesNoProgressAndReturnsToTheSamePage) {
     frames(10);
     EXPECT_EQ(v.car->position(), still);
     EXPECT_TRUE(active("PausedText"));
-    ASSERT_TRUE(press("NextView"));
-    EXPECT_TRUE(active("DragHint"));
+    // A drag on the view takes the chase camera into orbit and turns it.
+    EXPECT_EQ(v.view, game::GhostReplay::View::Chase);
     const glm::vec3 camBefore = v.camera->position();
     sl::Input& in = engine().input();
     in.pointerDown(1, {640, 300});
@@ -118,6 +118,8 @@ TEST_F(ReplayViewer, WatchingChangesNoProgressAndReturnsToTheSamePage) {
     }
     in.pointerUp(1, {840, 300});
     frames(1);
+    EXPECT_EQ(v.view, game::GhostReplay::View::Orbit);
+    EXPECT_TRUE(active("DragHint"));
     EXPECT_GT(glm::distance(v.camera->position(), camBefore), 1.0f) << "the drag did not turn the orbit camera";
     ASSERT_TRUE(press("NextView"));  // along the course
     ASSERT_TRUE(press("PauseToggle"));
