@@ -20,6 +20,7 @@
 #include "engine/core/log.h"
 #include "game/ghost/ghost_file.h"
 #include "game/ghost/ghost_list.h"
+#include "game/ghost/ghost_set.h"
 #include "game/ghost/recording_buffer.h"
 
 extern char** environ;
@@ -104,6 +105,27 @@ void BM_GhostReadFile(benchmark::State& state) {
   for (auto _ : state) {
     if (!game::loadGhostFile(file, out)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(out.data());
+  }
+}
+
+// The set a finished run stores: body and four wheels of a one-minute run,
+// each written, synced and renamed as one set.
+void BM_GhostWriteSet(benchmark::State& state) {
+  sl::log::setQuiet(true);
+  constexpr size_t kRun = 3600;
+  const auto body = std::span<const game::GhostShot>(frames()).first(kRun);
+  std::vector<game::GhostShot1> wheel;
+  for (const game::GhostShot& s : body) wheel.emplace_back(s.timeMark, s.posMark(), s.rotMark());
+  const fs::path manifest = game::ghostSetManifest(benchDir(), "G", 7);
+  std::vector<game::GhostSetFile> files(5);
+  files[0].path = game::ghostBodyFile(benchDir(), "G", 7);
+  game::writeGhostList(body, files[0].bytes);
+  for (int w = 1; w < 5; ++w) {
+    files[w].path = game::ghostWheelFile(benchDir(), "G", std::to_string(w), 7);
+    game::writeGhostList(std::span<const game::GhostShot1>(wheel), files[w].bytes);
+  }
+  for (auto _ : state) {
+    if (!game::writeGhostSet(manifest, files)) state.SkipWithError("set not written");
   }
 }
 
@@ -321,6 +343,7 @@ BENCHMARK(BM_GhostWriteMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GhostReadMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GhostWriteFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GhostReadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GhostWriteSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GhostRecordFrame);
 BENCHMARK(BM_MonoBinaryFormatter)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -77,6 +77,7 @@ void BM_WriteVisible(benchmark::State& state) {
   BenchDir dir;
   sl::PrefStore store;
   store.open(dir.dir + "/prefs.db");
+  store.setBackgroundCheckpoints(true);
   fill(store);
   store.commitFrame();
   int32_t i = 0;
@@ -94,6 +95,7 @@ void BM_WriteVisibleFirstInFrame(benchmark::State& state) {
   BenchDir dir;
   sl::PrefStore store;
   store.open(dir.dir + "/prefs.db");
+  store.setBackgroundCheckpoints(true);
   fill(store);
   store.commitFrame();
   std::vector<std::string> keys;
@@ -112,12 +114,15 @@ void BM_WriteVisibleFirstInFrame(benchmark::State& state) {
 BENCHMARK(BM_WriteVisibleFirstInFrame);
 
 // commitFrame() of 20 changed keys on the main thread, in microseconds, with
-// the worst frame seen (the background checkpoint runs meanwhile).
+// the worst frame seen and how many took over 2 ms, as the game runs it: the
+// SQL and the checkpoints (the log's own, past its limit) on the store's
+// thread.
 void BM_CommitFrame20Keys(benchmark::State& state) {
   sl::log::setQuiet(true);
   BenchDir dir;
   sl::PrefStore store;
   store.open(dir.dir + "/prefs.db");
+  store.setBackgroundCheckpoints(true);
   fill(store);
   store.commitFrame();
   std::vector<std::string> keys;
@@ -127,6 +132,7 @@ void BM_CommitFrame20Keys(benchmark::State& state) {
   }
   int32_t frame = 0;
   double worst = 0;
+  int over = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ++frame;
@@ -137,9 +143,12 @@ void BM_CommitFrame20Keys(benchmark::State& state) {
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
     store.commitFrame();
-    worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    worst = std::max(worst, us);
+    over += us > 2000;
   }
   state.counters["worst_us"] = worst;
+  state.counters["over_2ms"] = over;
 }
 BENCHMARK(BM_CommitFrame20Keys)->Unit(benchmark::kMicrosecond);
 
@@ -151,10 +160,12 @@ void BM_CommitFrame20KeysAt60Fps(benchmark::State& state) {
   BenchDir dir;
   sl::PrefStore store;
   store.open(dir.dir + "/prefs.db");
+  store.setBackgroundCheckpoints(true);
   fill(store);
   store.commitFrame();
   int32_t frame = 0;
   double worst = 0;
+  int over = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ++frame;
@@ -163,9 +174,12 @@ void BM_CommitFrame20KeysAt60Fps(benchmark::State& state) {
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
     store.commitFrame();
-    worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    worst = std::max(worst, us);
+    over += us > 2000;
   }
   state.counters["worst_us"] = worst;
+  state.counters["over_2ms"] = over;
 }
 BENCHMARK(BM_CommitFrame20KeysAt60Fps)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
@@ -174,6 +188,7 @@ void BM_Flush(benchmark::State& state) {
   BenchDir dir;
   sl::PrefStore store;
   store.open(dir.dir + "/prefs.db");
+  store.setBackgroundCheckpoints(true);
   fill(store);
   int32_t i = 0;
   for (auto _ : state) {

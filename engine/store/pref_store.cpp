@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 #include <vector>
@@ -430,7 +431,62 @@ PrefStore::PrefStore() = default;
 PrefStore::~PrefStore() { close(); }
 
 void PrefStore::waitForCheckpoint() {
-  if (checkpointer_.joinable()) checkpointer_.join();
+  {
+    std::unique_lock lock(workerMutex_);
+    workerDone_.wait(lock, [this] { return !busy_; });
+  }
+  if (open_ && db_) collectBackground();
+}
+
+void PrefStore::stopWorker() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard lock(workerMutex_);
+    stopWorker_ = true;
+  }
+  workerWake_.notify_one();
+  worker_.join();
+  stopWorker_ = false;
+}
+
+// The store's thread: one job at a time, the connection all its own while
+// busy_ is set (the main thread touches neither it nor batch_ meanwhile).
+void PrefStore::workerLoop() {
+  std::unique_lock lock(workerMutex_);
+  for (;;) {
+    workerWake_.wait(lock, [this] { return busy_ || stopWorker_; });
+    if (!busy_) return;
+    const bool checkpoint = jobCheckpoint_;
+    lock.unlock();
+    Outcome outcome;
+    if (batch_.count > 0 || batch_.clearAll) outcome = writeBatch(batch_);
+    if (outcome.ok && (checkpoint || db_->walPages > kWalLimitPages)) checkpointNow(true);
+    lock.lock();
+    outcome_ = std::move(outcome);
+    busy_ = false;
+    checkpointing_.store(false, std::memory_order_release);
+    workerDone_.notify_all();
+  }
+}
+
+void PrefStore::startBackground(bool checkpoint) {
+  if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
+  takePending(batch_);
+  if (checkpoint) checkpointing_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(workerMutex_);
+    jobCheckpoint_ = checkpoint;
+    jobCollected_ = false;
+    busy_ = true;
+  }
+  workerWake_.notify_one();
+}
+
+// Acts on the last background job once it is done; false when it failed.
+bool PrefStore::collectBackground() {
+  if (jobCollected_) return !failing_;
+  jobCollected_ = true;
+  return settle(outcome_, batch_);
 }
 
 namespace {
@@ -742,10 +798,10 @@ void PrefStore::openInMemory() {
 void PrefStore::close() {
   waitForCheckpoint();
   if (db_ && !readOnly_) {
-    backgroundCheckpoints_ = false;  // everything here, before the connection goes
-    commit(true);
+    commit(true);  // everything here, before the connection goes
     checkpointNow(false);
   }
+  stopWorker();
   backgroundCheckpoints_ = false;
   db_.reset();
   open_ = false;
@@ -821,23 +877,41 @@ void PrefStore::deleteAll() {
   if (!inMemory_) clearAll_ = true;
 }
 
-bool PrefStore::writePending() {
+// Copies the queued rows out of the map; the queue starts empty.
+void PrefStore::takePending(Batch& batch) {
+  batch.clearAll = clearAll_;
+  batch.count = 0;
+  for (const std::string& key : dirty_) {
+    if (batch.count == batch.rows.size()) batch.rows.emplace_back();
+    Row& row = batch.rows[batch.count++];
+    row.key.assign(key);
+    auto found = values_.find(key);
+    row.present = found != values_.end();
+    if (row.present) row.value = found->second;
+  }
+  dirty_.clear();
+  clearAll_ = false;
+}
+
+// One transaction of the batch's rows. Touches the connection only, so it
+// can run on the store's thread.
+PrefStore::Outcome PrefStore::writeBatch(const Batch& batch) {
   Db& db = *db_;
   int rc = sqlite3_step(db.begin.get());
   sqlite3_reset(db.begin.get());
   bool ok = rc == SQLITE_DONE;
-  if (ok && clearAll_) ok = bindAndStep(db.removeAll.get());
-  for (auto it = dirty_.begin(); ok && it != dirty_.end(); ++it) {
-    const std::string& key = *it;
-    auto found = values_.find(key);
-    if (found == values_.end()) {
+  if (ok && batch.clearAll) ok = bindAndStep(db.removeAll.get());
+  for (size_t n = 0; ok && n < batch.count; ++n) {
+    const Row& row = batch.rows[n];
+    const std::string& key = row.key;
+    if (!row.present) {
       sqlite3_bind_text(db.remove.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
       ok = bindAndStep(db.remove.get());
       continue;
     }
     sqlite3_stmt* s = db.upsert.get();
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    const Value& v = found->second;
+    const Value& v = row.value;
     if (const int32_t* i = std::get_if<int32_t>(&v)) {
       sqlite3_bind_int(s, 2, kTypeInt);
       sqlite3_bind_int64(s, 3, *i);
@@ -856,28 +930,44 @@ bool PrefStore::writePending() {
     sqlite3_reset(db.commit.get());
     ok = rc == SQLITE_DONE;
   }
+  Outcome outcome;
   if (!ok) {
-    int code = sqlite3_extended_errcode(db.conn);
-    std::string error = errorText(db.conn, code);
+    outcome.ok = false;
+    outcome.code = sqlite3_extended_errcode(db.conn);
+    outcome.error = errorText(db.conn, outcome.code);
     if (sqlite3_get_autocommit(db.conn) == 0) {
       sqlite3_step(db.rollback.get());
       sqlite3_reset(db.rollback.get());
     }
-    if (isCorruption(code) && !recovering_) {
-      log::error("PrefStore: " + path_ + " got damaged while running (" + error + ")");
-      recoverFromCorruptFile();
-      return false;
-    }
-    if (!failing_) log::error("PrefStore: cannot write " + path_ + " (" + error + "); keeping the changes to retry");
-    failing_ = true;
-    retryIn_ = kFailedWriteRetryFrames;
+  }
+  return outcome;
+}
+
+// Main thread, after a batch was written: a failed batch goes back into the
+// queue (values_ holds its keys' latest values) to be tried again.
+bool PrefStore::settle(const Outcome& outcome, const Batch& batch) {
+  if (outcome.ok) {
+    if (failing_) log::info("PrefStore: writing " + path_ + " again");
+    failing_ = false;
+    return true;
+  }
+  for (size_t n = 0; n < batch.count; ++n) markDirty(batch.rows[n].key);
+  if (batch.clearAll) clearAll_ = true;
+  if (isCorruption(outcome.code) && !recovering_) {
+    log::error("PrefStore: " + path_ + " got damaged while running (" + outcome.error + ")");
+    recoverFromCorruptFile();
     return false;
   }
-  if (db.walPages > kWalLimitPages) checkpointWanted_ = true;
-  if (failing_) log::info("PrefStore: writing " + path_ + " again");
-  failing_ = false;
-  dirty_.clear();
-  clearAll_ = false;
+  if (!failing_) log::error("PrefStore: cannot write " + path_ + " (" + outcome.error + "); keeping the changes to retry");
+  failing_ = true;
+  retryIn_ = kFailedWriteRetryFrames;
+  return false;
+}
+
+bool PrefStore::writePending() {
+  takePending(batch_);
+  if (!settle(writeBatch(batch_), batch_)) return false;
+  if (db_->walPages > kWalLimitPages) checkpointWanted_ = true;
   return true;
 }
 
@@ -908,16 +998,41 @@ void PrefStore::recoverFromCorruptFile() {
   recovering_ = false;
 }
 
-bool PrefStore::commitFrame() { return commit(false); }
+bool PrefStore::commitFrame() {
+  if (readOnly_ || inMemory_) {
+    dirty_.clear();
+    clearAll_ = false;
+    return true;
+  }
+  if (!backgroundCheckpoints_) return commit(false);
+  {
+    // The store's thread has the connection; these writes wait a frame.
+    std::lock_guard lock(workerMutex_);
+    if (busy_) return !failing_;
+  }
+  const bool ok = db_ ? collectBackground() : true;
+  if (writeBlocked_) {
+    retryWriting();
+    if (writeBlocked_) return false;
+  }
+  if (!db_) return false;
+  if (failing_ && --retryIn_ > 0) return false;
+  if (!dirty_.empty() || clearAll_ || checkpointWanted_) {
+    const bool checkpoint = checkpointWanted_;
+    checkpointWanted_ = false;
+    startBackground(checkpoint);
+  }
+  return ok;
+}
 
+// The frame's commit on the calling thread, with the store's thread idle.
+// now: also while waiting to retry a failed write.
 bool PrefStore::commit(bool now) {
   if (readOnly_ || inMemory_) {
     dirty_.clear();
     clearAll_ = false;
     return true;
   }
-  // The checkpoint's thread has the connection; these writes wait a frame.
-  if (checkpointing()) return true;
   waitForCheckpoint();
   if (writeBlocked_) {
     retryWriting();
@@ -928,17 +1043,7 @@ bool PrefStore::commit(bool now) {
   if ((!dirty_.empty() || clearAll_) && !writePending()) return false;
   if (checkpointWanted_ && db_) {
     checkpointWanted_ = false;
-    if (backgroundCheckpoints_) {
-      // Nothing else touches the connection or the file until it is done:
-      // commits wait (above), and so do flush, open and close.
-      checkpointing_.store(true, std::memory_order_release);
-      checkpointer_ = std::thread([this] {
-        checkpointNow(true);
-        checkpointing_.store(false, std::memory_order_release);
-      });
-    } else {
-      checkpointNow(true);
-    }
+    checkpointNow(true);
   }
   return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
+#include <vector>
 
 namespace sl {
 
@@ -34,10 +37,13 @@ enum class PrefType { Int, Float, String };
 // memory and tried again now and then.
 //
 // Main thread only, like everything that touches game state. With
-// background checkpoints on, a requested checkpoint (its syncs and the
-// backup copy) runs on a thread of its own; the frames meanwhile keep their
-// writes queued and commit them once it is done, so no frame waits for the
-// disk. Flushes, opening and closing wait for it.
+// background writes on, the store's own thread does the frame's SQL and
+// every checkpoint (its syncs and the backup copy): commitFrame() only hands
+// it a copy of the changed rows, so no frame waits for the disk. While that
+// thread is busy the frames keep their writes queued and hand them over,
+// merged, once it is free; a kill then loses what was queued, never more
+// than the frames since the thread last finished. Flushes, opening and
+// closing wait for it.
 class PrefStore {
  public:
   struct OpenResult {
@@ -86,15 +92,17 @@ class PrefStore {
   // transaction; several writes to one key become one row write. Cheap: no
   // fsync (WAL, synchronous=NORMAL). Runs a checkpoint asked for since the
   // last call. False when the file could not be written; the writes stay
-  // queued and are retried about once a second.
+  // queued and are retried about once a second. With background writes the
+  // transaction runs on the store's thread, and a failure shows at a later
+  // call.
   bool commitFrame();
   // A checkpoint at the end of this frame, after its writes.
   void requestCheckpoint() { checkpointWanted_ = true; }
-  // Requested checkpoints run on their own thread (off by default).
+  // Commits and checkpoints run on the store's own thread (off by default).
   void setBackgroundCheckpoints(bool on) { backgroundCheckpoints_ = on; }
-  // True while a checkpoint runs on its thread.
+  // True while a checkpoint runs on the store's thread.
   bool checkpointing() const { return checkpointing_.load(std::memory_order_acquire); }
-  // Waits for a checkpoint running on its thread.
+  // Waits until the store's thread has finished what it was given.
   void waitForCheckpoint();
   // Commits, moves the log into the file, syncs and refreshes the backup,
   // now: everything is durable, also against power loss.
@@ -126,6 +134,23 @@ class PrefStore {
   using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
   using KeySet = std::unordered_set<std::string, Hash, std::equal_to<>>;
   struct Db;  // the SQLite connection, its statements, the checkpointer
+  // The rows of one commit, copied so the store's thread never reads the map.
+  struct Row {
+    std::string key;
+    bool present = false;  // false: the key was deleted
+    Value value;
+  };
+  struct Batch {
+    bool clearAll = false;
+    std::vector<Row> rows;  // rows[0, count) are this commit's; the rest keep their buffers
+    size_t count = 0;
+  };
+  // How a commit went, for the main thread to act on.
+  struct Outcome {
+    bool ok = true;
+    int code = 0;  // SQLite's extended code on failure
+    std::string error;
+  };
 
  private:
   const Value* find(std::string_view key) const;
@@ -133,6 +158,13 @@ class PrefStore {
   void markDirty(std::string_view key);
   bool commit(bool now);  // now: also while waiting to retry a failed write
   bool writePending();
+  void takePending(Batch& batch);
+  Outcome writeBatch(const Batch& batch);
+  bool settle(const Outcome& outcome, const Batch& batch);
+  bool collectBackground();
+  void startBackground(bool checkpoint);
+  void workerLoop();
+  void stopWorker();
   void recoverFromCorruptFile();
   OpenResult openForReading(const std::string& path);
   bool restoreDamaged(const std::string& path, const std::string& why, OpenResult& result);
@@ -151,7 +183,17 @@ class PrefStore {
   bool checkpointWanted_ = false;
   bool backgroundCheckpoints_ = false;
   std::atomic<bool> checkpointing_{false};
-  std::thread checkpointer_;
+  // The store's thread and its one job: write batch_, then checkpoint when
+  // asked or when the log has grown long. busy_ belongs to the mutex.
+  std::thread worker_;
+  std::mutex workerMutex_;
+  std::condition_variable workerWake_, workerDone_;
+  bool busy_ = false;
+  bool jobCheckpoint_ = false;
+  bool stopWorker_ = false;
+  bool jobCollected_ = true;  // the main thread has settled the last job's outcome
+  Batch batch_;
+  Outcome outcome_;
   Map values_;
   KeySet dirty_;
   bool clearAll_ = false;

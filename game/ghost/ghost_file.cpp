@@ -17,12 +17,14 @@ namespace {
 std::string errnoText() { return std::strerror(errno); }
 
 // Temporary file in the same folder (rename is atomic only within one file
-// system), flushed to disk before it replaces the old file.
-bool replaceFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+// system), flushed to disk before it replaces the old file. The list goes
+// into the file as it is made.
+template <class Shot>
+bool replaceFile(const std::filesystem::path& file, std::span<const Shot> shots) {
   std::filesystem::path tmp = file;
   tmp += ".tmp";
   std::string why;
-  bool ok = writeNewFile(tmp, bytes, why);
+  bool ok = writeNewFile(tmp, [shots](FileSink& sink) { return writeGhostList(shots, sink); }, why);
   if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
     ok = false;
     why = file.string() + ": " + errnoText();
@@ -39,9 +41,7 @@ bool replaceFile(const std::filesystem::path& file, const std::vector<uint8_t>& 
 template <class Shot>
 bool save(const std::filesystem::path& file, std::span<const Shot> shots) {
   sl::log::info("File Location: " + file.string());
-  std::vector<uint8_t> bytes;
-  writeGhostList(shots, bytes);
-  return replaceFile(file, bytes);
+  return replaceFile(file, shots);
 }
 
 template <class Shot>

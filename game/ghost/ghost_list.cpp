@@ -1,6 +1,8 @@
 #include "game/ghost/ghost_list.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "engine/serial/nrbf_writer.h"
@@ -72,7 +74,7 @@ std::string listName(std::string_view shot) {
 }
 
 template <class Shot>
-void writeList(std::span<const Shot> shots, std::vector<uint8_t>& out) {
+void writeListThroughGraph(std::span<const Shot> shots, std::vector<uint8_t>& out) {
   using N = Names<Shot>;
   const size_t n = shots.size();
   Graph g;
@@ -125,6 +127,171 @@ void writeList(std::span<const Shot> shots, std::vector<uint8_t>& out) {
     }
   }
   sl::nrbf::writeGraph(g, list, out);
+}
+
+// The same bytes as the graph writer makes of the list above, written in one
+// pass with no graph: a save then costs about its output, and a file can be
+// written as it is made. Ids: list 1, library 2, array 3, frames 4.., then
+// each frame's Type string, position and rotation in the order the graph
+// writer discovers them; wrappers follow the frames, breadth-first.
+namespace wire {
+
+using sl::nrbf::RecordType;
+
+inline uint8_t* u8(uint8_t* p, uint8_t v) {
+  *p = v;
+  return p + 1;
+}
+inline uint8_t* u8(uint8_t* p, RecordType t) { return u8(p, static_cast<uint8_t>(t)); }
+inline uint8_t* u8(uint8_t* p, BinaryType t) { return u8(p, static_cast<uint8_t>(t)); }
+inline uint8_t* u8(uint8_t* p, PrimitiveType t) { return u8(p, static_cast<uint8_t>(t)); }
+inline uint8_t* i32(uint8_t* p, int32_t v) {
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+inline uint8_t* f32(uint8_t* p, float v) {
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+inline uint8_t* str(uint8_t* p, std::string_view s) {
+  uint32_t n = static_cast<uint32_t>(s.size());
+  do {
+    uint8_t b = n & 0x7F;
+    n >>= 7;
+    *p++ = n ? (b | 0x80) : b;
+  } while (n);
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+inline uint8_t* ref(uint8_t* p, int32_t id) { return i32(u8(p, RecordType::MemberReference), id); }
+
+// A class record of float members, in full for the first object of the
+// class and by reference to it after that.
+inline uint8_t* floatClass(uint8_t* p, int32_t id, int32_t& first, std::string_view name,
+                           std::initializer_list<std::string_view> members, int32_t lib) {
+  if (first != 0) return i32(i32(u8(p, RecordType::ClassWithId), id), first);
+  first = id;
+  p = str(i32(u8(p, RecordType::ClassWithMembersAndTypes), id), name);
+  p = i32(p, static_cast<int32_t>(members.size()));
+  for (std::string_view m : members) p = str(p, m);
+  for (size_t i = 0; i < members.size(); ++i) p = u8(p, BinaryType::Primitive);
+  for (size_t i = 0; i < members.size(); ++i) p = u8(p, PrimitiveType::Single);
+  return i32(p, lib);
+}
+
+}  // namespace wire
+
+// The most bytes one frame's record or one wrapper takes, names aside.
+constexpr size_t kRecordRoom = 64;
+
+template <class Shot, class Sink>
+void streamList(std::span<const Shot> shots, Sink& sink) {
+  using N = Names<Shot>;
+  using namespace wire;
+  const size_t n = shots.size();
+  const int32_t lib = 2, array = 3, firstShot = 4;
+  const std::string list = listName(N::shot);
+  const std::string items = std::string(N::shot) + "[]";
+  uint8_t* p = sink.room(512 + list.size() + kGhostLibrary.size() + 2 * items.size());
+  p = u8(p, RecordType::SerializedStreamHeader);
+  p = i32(i32(i32(i32(p, 1), -1), 1), 0);
+  p = str(i32(u8(p, RecordType::BinaryLibrary), lib), kGhostLibrary);
+  p = str(i32(u8(p, RecordType::SystemClassWithMembersAndTypes), 1), list);
+  p = str(str(str(i32(p, 3), "_items"), "_size"), "_version");
+  p = u8(u8(u8(p, BinaryType::Class), BinaryType::Primitive), BinaryType::Primitive);
+  p = u8(u8(i32(str(p, items), lib), PrimitiveType::Int32), PrimitiveType::Int32);
+  p = i32(i32(ref(p, array), static_cast<int32_t>(n)), 0);
+  p = u8(i32(u8(p, RecordType::BinaryArray), array), 0);
+  p = i32(i32(p, 1), static_cast<int32_t>(n));
+  p = i32(str(u8(p, BinaryType::Class), N::shot), lib);
+  sink.commit(p);
+
+  constexpr size_t kBatch = 4096;
+  for (size_t i = 0; i < n;) {
+    const size_t end = std::min(n, i + kBatch);
+    p = sink.room((end - i) * 5);
+    for (; i < end; ++i) p = ref(p, firstShot + static_cast<int32_t>(i));
+    sink.commit(p);
+  }
+
+  int32_t next = firstShot + static_cast<int32_t>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Shot& s = shots[i];
+    const int32_t id = firstShot + static_cast<int32_t>(i);
+    size_t room = kRecordRoom;
+    if constexpr (N::hasType) room += s.Type ? s.Type->size() : 0;
+    if (i == 0) room += 256;
+    p = sink.room(room);
+    if (i > 0) {
+      p = i32(i32(u8(p, RecordType::ClassWithId), id), firstShot);
+    } else {
+      p = str(i32(u8(p, RecordType::ClassWithMembersAndTypes), id), N::shot);
+      p = i32(p, N::hasType ? 4 : 3);
+      p = str(p, N::time);
+      if constexpr (N::hasType) p = str(p, "Type");
+      p = str(str(p, N::pos), N::rot);
+      p = u8(p, BinaryType::Primitive);
+      if constexpr (N::hasType) p = u8(p, BinaryType::String);
+      p = u8(u8(p, BinaryType::Class), BinaryType::Class);
+      p = u8(p, PrimitiveType::Single);
+      p = i32(str(p, N::vector), lib);
+      p = i32(str(p, N::quaternion), lib);
+      p = i32(p, lib);
+    }
+    p = f32(p, N::timeOf(s));
+    if constexpr (N::hasType) {
+      // A string is written where it is first referenced.
+      p = s.Type ? str(i32(u8(p, RecordType::BinaryObjectString), next++), *s.Type) : u8(p, RecordType::ObjectNull);
+    }
+    p = N::posOf(s) ? ref(p, next++) : u8(p, RecordType::ObjectNull);
+    p = N::rotOf(s) ? ref(p, next++) : u8(p, RecordType::ObjectNull);
+    sink.commit(p);
+  }
+
+  next = firstShot + static_cast<int32_t>(n);
+  int32_t firstVector = 0, firstQuaternion = 0;
+  for (const Shot& s : shots) {
+    p = sink.room(2 * kRecordRoom + 128);
+    if constexpr (N::hasType) next += s.Type ? 1 : 0;
+    if (const auto& v = N::posOf(s)) {
+      p = floatClass(p, next++, firstVector, N::vector, {"x", "y", "z"}, lib);
+      p = f32(f32(f32(p, v->x), v->y), v->z);
+    }
+    if (const auto& r = N::rotOf(s)) {
+      p = floatClass(p, next++, firstQuaternion, N::quaternion, {"w", "x", "y", "z"}, lib);
+      p = f32(f32(f32(f32(p, r->w), r->x), r->y), r->z);
+    }
+    sink.commit(p);
+  }
+  p = sink.room(1);
+  sink.commit(u8(p, RecordType::MessageEnd));
+}
+
+// Into memory; `out` keeps its capacity.
+class VectorSink {
+ public:
+  explicit VectorSink(std::vector<uint8_t>& out, size_t expected) : out_(out) {
+    out_.resize(std::max(out_.capacity(), expected));
+  }
+  ~VectorSink() { out_.resize(len_); }
+  uint8_t* room(size_t n) {
+    if (len_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, len_ + n + 4096));
+    return out_.data() + len_;
+  }
+  void commit(uint8_t* end) { len_ = static_cast<size_t>(end - out_.data()); }
+
+ private:
+  std::vector<uint8_t>& out_;
+  size_t len_ = 0;
+};
+
+// A frame with both wrappers: its reference, record, and the wrappers'.
+constexpr size_t kBytesPerFrame = 5 + 14 + 21 + 25;
+
+template <class Shot>
+void writeList(std::span<const Shot> shots, std::vector<uint8_t>& out) {
+  VectorSink sink(out, 1024 + shots.size() * kBytesPerFrame);
+  streamList(shots, sink);
 }
 
 // What a member must be: a primitive, a string, or a reference to a class
@@ -284,6 +451,20 @@ bool readList(std::span<const uint8_t> bytes, std::vector<Shot>& out, ReadError&
 
 void writeGhostList(std::span<const GhostShot> shots, std::vector<uint8_t>& out) { writeList(shots, out); }
 void writeGhostList(std::span<const GhostShot1> shots, std::vector<uint8_t>& out) { writeList(shots, out); }
+void writeGhostListThroughGraph(std::span<const GhostShot> shots, std::vector<uint8_t>& out) {
+  writeListThroughGraph(shots, out);
+}
+void writeGhostListThroughGraph(std::span<const GhostShot1> shots, std::vector<uint8_t>& out) {
+  writeListThroughGraph(shots, out);
+}
+bool writeGhostList(std::span<const GhostShot> shots, FileSink& file) {
+  streamList(shots, file);
+  return file.ok();
+}
+bool writeGhostList(std::span<const GhostShot1> shots, FileSink& file) {
+  streamList(shots, file);
+  return file.ok();
+}
 
 bool readGhostList(std::span<const uint8_t> bytes, std::vector<GhostShot>& out, ReadError& error) {
   if (readList(bytes, out, error)) return true;

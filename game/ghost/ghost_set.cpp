@@ -190,6 +190,7 @@ bool writeGhostSet(const fs::path& manifest, std::span<const GhostSetFile> files
   Manifest m;
   m.gen = nextGeneration(manifest);
   std::vector<fs::path> temps;
+  std::vector<int> open;  // written, on their way to the disk, not yet synced
   std::string why;
   bool ok = !files.empty() && files.size() <= kMaxSetFiles;
   if (!ok) why = "a set needs 1 to " + std::to_string(kMaxSetFiles) + " files";
@@ -202,18 +203,29 @@ bool writeGhostSet(const fs::path& manifest, std::span<const GhostSetFile> files
       break;
     }
     temps.push_back(tempName(f.path, m.gen));
-    ok = writeNewFile(temps.back(), f.bytes, why);
+    const int fd = startNewFile(temps.back(), f.bytes, why);
+    ok = fd >= 0;
+    if (ok) open.push_back(fd);
     m.files.push_back(Entry{name, f.bytes.size(), checksum(f.bytes)});
   }
-  // The manifest's rename is the moment the new set counts.
   const fs::path manifestTemp = tempName(manifest, m.gen);
   if (ok) {
     const std::string text = manifestText(m);
-    ok = writeNewFile(manifestTemp, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), why);
-    if (ok && ::rename(manifestTemp.c_str(), manifest.c_str()) != 0) {
-      ok = false;
-      why = manifest.string() + ": " + errnoText();
-    }
+    const int fd = startNewFile(manifestTemp, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), why);
+    ok = fd >= 0;
+    if (ok) open.push_back(fd);
+  }
+  // All their writebacks run at once, and the first sync's journal commit
+  // carries every file's size, so the later syncs find little to wait for.
+  for (size_t i = 0; i < open.size(); ++i) {
+    const fs::path& path = i < temps.size() ? temps[i] : manifestTemp;
+    if (!finishNewFile(open[i], path, why)) ok = false;
+  }
+  // The manifest's rename is the moment the new set counts; its folder sync
+  // also makes the temporaries' names durable.
+  if (ok && ::rename(manifestTemp.c_str(), manifest.c_str()) != 0) {
+    ok = false;
+    why = manifest.string() + ": " + errnoText();
   }
   if (!ok) {
     for (const fs::path& t : temps) ::unlink(t.c_str());
@@ -222,7 +234,9 @@ bool writeGhostSet(const fs::path& manifest, std::span<const GhostSetFile> files
     return false;
   }
   syncFolder(dir);
-  // From here on a crash is finished by the next reader.
+  // From here on a crash is finished by the next reader (checkGhostSet puts
+  // any temporary the manifest names in place), so these renames need no
+  // sync of their own.
   for (size_t i = 0; i < files.size(); ++i) {
     if (::rename(temps[i].c_str(), files[i].path.c_str()) != 0) {
       sl::log::warning("Cannot put ghost file " + files[i].path.string() + " in place: " + errnoText() +
@@ -230,7 +244,6 @@ bool writeGhostSet(const fs::path& manifest, std::span<const GhostSetFile> files
       return false;
     }
   }
-  syncFolder(dir);
   return true;
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 #include "game/ghost/recording_buffer.h"
 #include "serial/nrbf_bytes.h"
@@ -220,6 +223,53 @@ TEST(GhostList, RefusesWhatIsNotAListOfTheRecordClass) {
     EXPECT_FALSE(readGhostList(c.bytes.b, out, error));
     EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
     EXPECT_TRUE(out.empty());
+  }
+}
+
+// The one-pass writer against the general graph writer: the same bytes for
+// lists with strings (inline, each its own id), missing wrappers (no id),
+// wheels, the empty list, and a list bigger than a file buffer, in memory
+// and through a file.
+template <class Shot>
+void expectGraphWritersBytes(const std::vector<Shot>& shots) {
+  std::vector<uint8_t> fast, graph;
+  writeGhostList(std::span<const Shot>(shots), fast);
+  writeGhostListThroughGraph(std::span<const Shot>(shots), graph);
+  ASSERT_EQ(fast.size(), graph.size());
+  auto diff = std::mismatch(fast.begin(), fast.end(), graph.begin());
+  EXPECT_EQ(diff.first, fast.end()) << "first difference at " << (diff.first - fast.begin());
+
+  const auto path = std::filesystem::temp_directory_path() / ("ghost_list_test_" + std::to_string(::getpid()));
+  std::string why;
+  ASSERT_TRUE(writeNewFile(path, [&](FileSink& sink) { return writeGhostList(std::span<const Shot>(shots), sink); },
+                           why)) << why;
+  std::vector<uint8_t> file(graph.size() + 1);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t got = ::read(fd, file.data(), file.size());
+  ::close(fd);
+  std::filesystem::remove(path);
+  file.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  EXPECT_TRUE(file == graph) << "the file differs";
+}
+
+TEST(GhostList, TheOnePassWriterMakesTheGraphWritersBytes) {
+  auto mixed = bodyFrames(7);
+  mixed[0].Type = "drift";
+  mixed[1]._posMark.reset();
+  mixed[2].Type = "drift";
+  mixed[2]._rotMark.reset();
+  mixed[4]._posMark.reset();
+  mixed[4]._rotMark.reset();
+  mixed[5].Type = std::string(300, 'l');  // a length of two bytes
+  auto wheels = wheelFrames(5);
+  wheels[0]._posMark1.reset();
+  wheels[3]._rotMark1.reset();
+  expectGraphWritersBytes(mixed);
+  expectGraphWritersBytes(wheels);
+  for (int n : {0, 1, 2, 20000}) {
+    SCOPED_TRACE(n);
+    expectGraphWritersBytes(bodyFrames(n));
+    expectGraphWritersBytes(wheelFrames(n));
   }
 }
 

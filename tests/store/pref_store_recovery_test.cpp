@@ -155,11 +155,14 @@ TEST(PrefStoreRecovery, LogFilesWithoutTheirStoreAreNotReplayedIntoANewOne) {
 
 // The child writes frame after frame: every key of frame k holds k, and it
 // reports k on the pipe once commitFrame(k) has returned. Between commits it
-// leaves half a frame of writes uncommitted.
-[[noreturn]] void writeFrames(const std::string& path, int writeFd, int frames, bool flushSometimes) {
+// leaves half a frame of writes uncommitted. In the background the store's
+// thread writes what commitFrame(k) handed it some time later.
+[[noreturn]] void writeFrames(const std::string& path, int writeFd, int frames, bool flushSometimes,
+                              bool background = false) {
   log::setQuiet(true);
   PrefStore store;
   if (!store.open(path)) _exit(3);
+  store.setBackgroundCheckpoints(background);
   std::string filler(500, 'f');
   for (int frame = 1; frames == 0 || frame <= frames; ++frame) {
     for (int k = 0; k < 20; ++k) store.setInt("K" + std::to_string(k), frame);
@@ -214,9 +217,11 @@ TEST(PrefStoreRecovery, AnExitWithoutCloseLosesOnlyTheUncommittedWrites) {
 }
 
 TEST(PrefStoreRecovery, AKilledProcessLosesAtMostItsLastFrame) {
-  // Kill at varied moments, some with syncing checkpoints in flight.
-  for (int round = 0; round < 6; ++round) {
+  // Kill at varied moments, some with syncing checkpoints in flight, some
+  // with the commits and checkpoints on the store's thread.
+  for (int round = 0; round < 9; ++round) {
     SCOPED_TRACE(round);
+    const bool background = round >= 6;
     StoreTestDir dir;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -224,11 +229,11 @@ TEST(PrefStoreRecovery, AKilledProcessLosesAtMostItsLastFrame) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(fds[0]);
-      writeFrames(dir.path(), fds[1], 0, round % 2 == 1);
+      writeFrames(dir.path(), fds[1], 0, round % 2 == 1, background);
     }
     close(fds[1]);
     // Wait for a number of committed frames, then kill without warning.
-    int target = 40 + round * 120, seen = 0, value = 0;
+    int target = 40 + (round % 6) * 120, seen = 0, value = 0;
     while (seen < target && read(fds[0], &value, sizeof value) == sizeof value) seen = value;
     kill(pid, SIGKILL);
     int status = 0;
@@ -244,10 +249,18 @@ TEST(PrefStoreRecovery, AKilledProcessLosesAtMostItsLastFrame) {
     ASSERT_TRUE(result) << result.error;
     EXPECT_TRUE(result.movedAsideTo.empty());
     EXPECT_FALSE(result.created);
-    // Every reported frame is there; the one being committed at the kill may be too.
+    // Every reported frame is there; the one being committed at the kill may
+    // be too. The store's thread may not have written the last ones yet (or
+    // any, this fast), but what it wrote is whole frames, and a flush is
+    // never undone.
     int frame = store.getInt("Frame");
-    EXPECT_TRUE(frame == reported || frame == reported + 1) << frame << " after " << reported;
-    expectWholeFrame(store, frame);
+    if (background) {
+      EXPECT_LE(frame, reported + 1);
+      if (round % 2 == 1) EXPECT_GE(frame, reported / 50 * 50);
+    } else {
+      EXPECT_TRUE(frame == reported || frame == reported + 1) << frame << " after " << reported;
+    }
+    if (frame > 0) expectWholeFrame(store, frame);
   }
 }
 
