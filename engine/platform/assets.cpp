@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "engine/core/log.h"
 
@@ -27,12 +28,17 @@ const std::filesystem::path& Assets::root() { return rootPath(); }
 
 std::optional<nlohmann::json> Assets::loadJson(std::string_view name) {
   const std::filesystem::path path = root() / std::string(name);
-  std::ifstream in(path);
-  if (!in) {
+  std::error_code ec;
+  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(path, ec) || !in) {
     log::error("Asset file missing: " + path.string());
     return std::nullopt;
   }
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  // Read whole first: the parser reading the stream itself lets a read
+  // error (a folder under the name) escape as an exception.
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
   if (j.is_discarded()) {
     log::error("Asset file is not valid JSON: " + path.string());
     return std::nullopt;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/assets.h"
 #include "engine/input/input.h"
 
 namespace {
@@ -64,3 +69,25 @@ TEST(Input, PressAndReleaseInOneFrameAreSpreadOverTwo) {
 }
 
 }  // namespace
+
+// A name in the asset lists that is a folder, or nothing, reads as nothing
+// (a folder once threw out of the JSON parser).
+TEST(Assets, AFolderOrAMissingFileReadsAsNothing) {
+  char tmpl[] = "/tmp/stuntline-assets-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path root = tmpl, saved = sl::Assets::root();
+  std::filesystem::create_directories(root / "strings");
+  std::ofstream(root / "good.json") << R"({"a": 1})";
+  sl::Assets::setRoot(root);
+  sl::log::setQuiet(true);
+  sl::LogCapture log;
+  EXPECT_FALSE(sl::Assets::loadJson("strings"));
+  EXPECT_FALSE(sl::Assets::loadJson("none.json"));
+  const auto good = sl::Assets::loadJson("good.json");
+  sl::log::setQuiet(false);
+  sl::Assets::setRoot(saved);
+  std::filesystem::remove_all(root);
+  EXPECT_TRUE(log.contains("Asset file missing: " + (root / "strings").string()));
+  ASSERT_TRUE(good);
+  EXPECT_EQ((*good)["a"], 1);
+}
