@@ -47,6 +47,11 @@ class Material {
   float gloss() const { return gloss_; }
   void setGloss(float gloss) { gloss_ = gloss; }
 
+  // 0 none .. 1 full: a sharp second highlight and a sky reflection on
+  // top of the gloss, as lacquer over paint (car bodies, glass).
+  float clearCoat() const { return clearCoat_; }
+  void setClearCoat(float coat) { clearCoat_ = coat; }
+
   // Ignores the sun and fog (markers, the ghost car's glow).
   bool unlit() const { return unlit_; }
   void setUnlit(bool on) { unlit_ = on; }
@@ -60,6 +65,7 @@ class Material {
   glm::vec2 textureScale_{1.0f};
   glm::vec3 emissive_{0.0f};
   float gloss_ = 0.0f;
+  float clearCoat_ = 0.0f;
   bool transparent_ = false;
   bool unlit_ = false;
   bool doubleSided_ = false;

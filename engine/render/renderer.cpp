@@ -110,7 +110,8 @@ enum LitFeature : unsigned {
   kTwoSided = 8,
   kShadowed = 16,
   kSpot = 32,
-  kLitVariants = 64
+  kCoat = 64,
+  kLitVariants = 128
 };
 
 struct LitProgram {
@@ -118,7 +119,7 @@ struct LitProgram {
   bool failed = false;
   uint64_t pass = 0;  // the camera pass whose uniforms it holds
   GLint viewProj, lightViewProj, color, texScale, emissive, gloss, toSun, sunLinear, ambientDown, ambientUp;
-  GLint fogColor, fogRange, camPos, zenithLinear;
+  GLint fogColor, fogRange, camPos, zenithLinear, horizonLinear, coat;
   GLint spotPos, spotDir, spotColor, spotCone;
   void find() {
     auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
@@ -128,6 +129,8 @@ struct LitProgram {
     fogRange = u("uFogRange"), camPos = u("uCamPos");
     zenithLinear = u("uZenithLinear");
     spotPos = u("uSpotPos"), spotDir = u("uSpotDir"), spotColor = u("uSpotColor"), spotCone = u("uSpotCone");
+    horizonLinear = u("uHorizonLinear");
+    coat = u("uCoat");
     glUseProgram(id);
     glUniform1i(u("uTex"), 0);
     glUniform1i(u("uShadow"), 1);
@@ -138,7 +141,7 @@ struct LitProgram {
 struct LitPass {
   glm::mat4 viewProj{1.0f}, lightViewProj{1.0f};
   glm::vec3 toSun{0.0f}, sunLinear{0.0f}, ambientDown{0.0f}, ambientUp{0.0f}, fogColor{0.0f}, camPos{0.0f};
-  glm::vec3 zenithLinear{0.0f};
+  glm::vec3 zenithLinear{0.0f}, horizonLinear{0.0f};
   glm::vec2 fogRange{0.0f};
   glm::vec3 spotPos{0.0f}, spotDir{0.0f, 0.0f, 1.0f}, spotColor{0.0f}, spotCone{0.9f, 0.95f, 1.0f};
 };
@@ -366,6 +369,7 @@ struct Renderer::Impl {
     if (features & kTwoSided) defines += "#define TWO_SIDED\n";
     if (features & kShadowed) defines += "#define SHADOWED\n";
     if (features & kSpot) defines += "#define SPOT\n";
+    if (features & kCoat) defines += "#define CLEAR_COAT\n";
     p.id = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment, defines);
     if (!p.id) {
       p.failed = true;
@@ -389,6 +393,7 @@ struct Renderer::Impl {
     glUniform2fv(p.fogRange, 1, glm::value_ptr(l.fogRange));
     glUniform3fv(p.camPos, 1, glm::value_ptr(l.camPos));
     glUniform3fv(p.zenithLinear, 1, glm::value_ptr(l.zenithLinear));
+    glUniform3fv(p.horizonLinear, 1, glm::value_ptr(l.horizonLinear));
     if (p.spotPos >= 0) {
       glUniform3fv(p.spotPos, 1, glm::value_ptr(l.spotPos));
       glUniform3fv(p.spotDir, 1, glm::value_ptr(l.spotDir));
@@ -797,6 +802,8 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       unsigned features = tex ? kTextured : 0u;
       if (mat->unlit()) features |= kUnlit;
       else features |= (mat->gloss() > 0.0f ? kGloss : 0u) | (mat->doubleSided() ? kTwoSided : 0u) | (shadows ? kShadowed : 0u) | spotFeature;
+      // The coat is a second lobe on the glossy path.
+      if ((features & kGloss) && mat->clearCoat() > 0.0f) features |= kCoat;
       Draw d{r, gpu, &dm.submeshes()[s], mat, model, dist, features, tex};
       if (mat->transparent()) {
         if (inside) transparent.push_back(d);
@@ -841,6 +848,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   litPass.ambientDown = linear(ambient) * (linear(sky.ground) * 1.6f + 0.25f);
   litPass.ambientUp = linear(ambient) * (linear(sky.zenith) * 0.9f + 0.45f);
   litPass.zenithLinear = linear(sky.zenith);
+  litPass.horizonLinear = linear(fog.enabled ? glm::mix(sky.horizon, fog.color, 0.5f) : sky.horizon);
   litPass.fogColor = fog.color;
   // farClip is already within the fog's end.
   litPass.fogRange = fog.enabled ? glm::vec2(std::min(fog.start, farClip * 0.6f), farClip) : glm::vec2(1e30f, 2e30f);
@@ -885,6 +893,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
         glUniform2fv(prog->texScale, 1, glm::value_ptr(mat.textureScale()));
         glUniform3fv(prog->emissive, 1, glm::value_ptr(mat.emissive()));
         glUniform1f(prog->gloss, mat.gloss());
+        if (prog->coat >= 0) glUniform1f(prog->coat, mat.clearCoat());
         const int wantCull = mat.doubleSided() ? 0 : 1;
         if (wantCull != cull) {
           if (wantCull) glEnable(GL_CULL_FACE);

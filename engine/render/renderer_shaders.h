@@ -131,6 +131,10 @@ vec3 spotLight(vec3 n) {
 uniform float uGloss;
 uniform vec3 uZenithLinear;
 #endif
+#ifdef CLEAR_COAT
+uniform float uCoat;
+uniform vec3 uHorizonLinear;
+#endif
 #ifdef SHADOWED
 in vec4 vLight;
 uniform sampler2DShadow uShadow;
@@ -187,6 +191,17 @@ void main() {
   float specular = pow(max(dot(n, h), 0.0), mix(12.0, 160.0, uGloss)) * uGloss * 1.4;
   float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0) * uGloss;
   color += uSunLinear * (specular * sh) + uZenithLinear * (fres * 0.5);
+#ifdef CLEAR_COAT
+  // Lacquer over the paint: a tight sun glint and the sky mirrored with a
+  // bright horizon band, both rising towards grazing angles (Schlick).
+  float coatF = 0.04 + 0.96 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+  vec3 r = reflect(-v, n);
+  float band = exp(-abs(r.y) * 9.0);
+  vec3 sky = mix(uHorizonLinear, uZenithLinear, clamp(r.y * 2.0, 0.0, 1.0)) * (r.y < 0.0 ? 0.25 : 1.0);
+  sky += uHorizonLinear * band * 0.6;
+  float glint = pow(max(dot(n, h), 0.0), 900.0) * 6.0;
+  color += uCoat * (sky * coatF * 0.9 + uSunLinear * (glint * sh));
+#endif
 #endif
   color += uEmissive * uEmissive;
   color = sqrt(max(color, vec3(0.0)));

@@ -36,6 +36,7 @@
 #include "game/prefabs/vehicle_models.h"
 #include "game/progress/pref_keys.h"
 #include "game/scenes/promo_panels.h"
+#include "game/scenes/showroom_stage.h"
 #include "game/shell/first_start_dialogs.h"
 #include "game/shell/loading_manager.h"
 #include "game/shell/main_menu.h"
@@ -206,10 +207,13 @@ Stage buildStage(sl::Engine& e, const std::vector<VehicleModel>& models) {
   sun.setEuler({50.0f, 30.0f, 0.0f});
   sun.add<sl::Light>().setIntensity(1.1f);
 
+  // Polished concrete: a little gloss, so the lamps and the car show in it.
   auto floorMat = sl::Material::make({0.16f, 0.17f, 0.22f, 1.0f}, "asphalt");
-  floorMat->setTextureScale({6.0f, 6.0f});
+  floorMat->setTextureScale({3.0f, 3.0f});
+  floorMat->setGloss(0.35f);
   sl::Object& floor = e.create("Floor", &world);
-  floor.add<sl::MeshRenderer>(sl::meshes::plane({80.0f, 80.0f}), floorMat);
+  floor.add<sl::MeshRenderer>(sl::meshes::plane({30.0f, 30.0f}), floorMat);
+  buildShowroomStage(world);
 
   auto ringMat = sl::Material::make({1.0f, 0.55f, 0.10f, 1.0f});
   ringMat->setEmissive({1.2f, 0.55f, 0.1f});

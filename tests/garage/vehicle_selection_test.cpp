@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/quality.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -377,3 +378,36 @@ TEST_F(Garage, AcceptedPrivacyNoticeStaysClosed) {
 }
 
 }  // namespace
+
+// The showroom is a stage, not a void: a backdrop all round (the camera
+// orbits), a light rig with lamps aimed at the car, and the light they
+// throw falling on the turntable.
+TEST_F(Garage, ShowroomStandsOnALitStage) {
+  openGarage();
+  for (const char* name : {"Floor", "Backdrop", "LightRig", "LightPool", "Turntable"}) {
+    sl::Object* o = find(name);
+    ASSERT_NE(o, nullptr) << name;
+    auto* r = o->get<sl::MeshRenderer>();
+    ASSERT_TRUE(r && r->visible()) << name;
+  }
+  const sl::Mesh& wall = *find("Backdrop")->get<sl::MeshRenderer>()->mesh();
+  EXPECT_GT(wall.boundsMax().y, 5.0f);
+  EXPECT_LT(wall.boundsMin().x, -10.0f);
+  EXPECT_GT(wall.boundsMax().z, 10.0f);
+  EXPECT_LT(wall.boundsMin().z, -10.0f);
+  const glm::vec3 table = find("Turntable")->position();
+  int lamps = 0;
+  for (int i = 0; sl::Object* lamp = find("Lamp" + std::to_string(i)); ++i) {
+    ++lamps;
+    // Above the car, its beam (the housing's -y) pointed down at the table.
+    const glm::vec3 beam = lamp->rotation() * glm::vec3(0.0f, -1.0f, 0.0f);
+    EXPECT_GT(lamp->position().y, 4.0f);
+    const glm::vec3 toTable = glm::normalize(table + glm::vec3(0, 0.6f, 0) - lamp->position());
+    EXPECT_GT(glm::dot(beam, toTable), 0.9f) << i;
+    ASSERT_NE(lamp->findChild("Lens"), nullptr);
+    EXPECT_GT(lamp->findChild("Lens")->get<sl::MeshRenderer>()->material()->emissive().r, 0.5f);
+  }
+  EXPECT_GE(lamps, 4);
+  EXPECT_NEAR(find("LightPool")->position().x, table.x, 0.01f);
+  EXPECT_GT(find("LightPool")->position().y, table.y);
+}

@@ -1,7 +1,9 @@
+#include <cmath>
 #include <set>
 
 #include "engine/core/log.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/prefabs/vehicle_bodies.h"
 #include "game/prefabs/vehicle_look.h"
 #include "game/prefabs/vehicle_template.h"
 #include "vehicle/vehicle_fixture.h"
@@ -76,6 +78,51 @@ TEST(VehicleTemplates, BodyPanelsFaceOutwards) {
     t.engine.destroy(*car);
     t.frames(1);
   }
+}
+
+// Each body carries the parts a bought car should have, the paint under a
+// clear coat, patterns mapped once across the whole body (a pattern that
+// restarts on every panel looks pasted on), and tyres the size the physics
+// drives on (a wheel drawn smaller floats, larger sinks into the road).
+TEST(VehicleTemplates, BodiesHaveTheirDetailsAndTyresFitTheWheels) {
+  std::set<std::pair<int, int>> silhouettes;
+  for (const game::VehicleModel& model : game::vehicleModels()) {
+    const game::VehicleBodyMesh body = game::buildVehicleBody(model);
+    ASSERT_TRUE(body.paint);
+    EXPECT_GT(body.paint->clearCoat(), 0.0f) << model.name;
+    EXPECT_EQ(body.body.materials.front(), body.paint) << model.name;
+    bool lamp = false, glass = false;
+    for (const sl::MaterialPtr& m : body.body.materials) {
+      lamp |= m->emissive().r > 0.5f;
+      glass |= m != body.paint && m->clearCoat() > 0.0f;
+    }
+    EXPECT_TRUE(lamp) << model.name << ": no headlights";
+    // The buggy's open cage has none.
+    EXPECT_EQ(glass, model.body != game::VehicleBody::Buggy) << model.name << ": windows";
+    ASSERT_TRUE(body.brakeLights && !body.brakeLights->indices().empty()) << model.name;
+    EXPECT_LT(body.brakeLights->boundsMin().z, body.layout.rearZ) << model.name << ": brake lights not at the back";
+
+    const sl::Mesh& mesh = *body.body.mesh;
+    const sl::Mesh::Submesh paint = mesh.submeshes().front();
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (uint32_t i = paint.firstIndex; i < paint.firstIndex + paint.indexCount; ++i) {
+      const glm::vec2 uv = mesh.vertices()[mesh.indices()[i]].uv;
+      lo = glm::min(lo, uv);
+      hi = glm::max(hi, uv);
+    }
+    EXPECT_GT(lo.x, -0.1f) << model.name;
+    EXPECT_LT(hi.x, 1.1f) << model.name;
+    EXPECT_GT(hi.x - lo.x, 0.8f) << model.name << ": the pattern should span the body";
+    silhouettes.insert({static_cast<int>(std::lround((mesh.boundsMax().y - mesh.boundsMin().y) * 20.0f)),
+                        static_cast<int>(std::lround((mesh.boundsMax().z - mesh.boundsMin().z) * 20.0f))});
+
+    const game::PartMesh wheel = game::buildWheelMesh(model);
+    EXPECT_EQ(wheel.mesh->submeshes().size(), wheel.materials.size()) << model.name;
+    const float drawn = std::max(wheel.mesh->boundsMax().y, wheel.mesh->boundsMax().z);
+    EXPECT_NEAR(drawn, model.wheelRadius, model.wheelRadius * 0.05f) << model.name;
+    EXPECT_GT(wheel.mesh->vertices().size(), 500u) << model.name << ": tyre without tread or rim";
+  }
+  EXPECT_EQ(silhouettes.size(), game::vehicleModels().size()) << "two bodies share a silhouette";
 }
 
 TEST(VehicleTemplates, BrokenListNamesFileEntryAndField) {
