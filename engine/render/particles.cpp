@@ -29,7 +29,9 @@ ParticleSettings ParticleSystem::presetSettings(ParticlePreset preset) {
       s.colorStart = {1.0f, 0.92f, 0.35f, 1.0f};
       s.colorEnd = {1.0f, 0.55f, 0.05f, 0.0f};
       s.gravity = {0, -7.0f, 0};
+      s.stretch = 0.035f;
       s.additive = true;
+      s.shape = "spark";
       break;
     case ParticlePreset::NitroFlame:
       s.maxParticles = 120;
@@ -42,8 +44,10 @@ ParticleSettings ParticleSystem::presetSettings(ParticlePreset preset) {
       s.sizeStart = 0.3f, s.sizeEnd = 0.05f;
       s.colorStart = {0.25f, 0.5f, 1.0f, 0.7f};
       s.colorEnd = {1.0f, 0.35f, 0.05f, 0.0f};
+      s.stretch = 0.025f;
       s.additive = true;
       s.localSpace = true;
+      s.shape = "flame";
       break;
     case ParticlePreset::SpeedLines:
       s.maxParticles = 80;
@@ -89,7 +93,7 @@ ParticleSettings ParticleSystem::presetSettings(ParticlePreset preset) {
       s.colorEnd = {1, 1, 1, 0.0f};
       s.palette = {{0.55f, 0.38f, 0.22f, 1}, {0.68f, 0.50f, 0.30f, 1}, {0.45f, 0.45f, 0.48f, 1}};
       s.gravity = {0, -9.8f, 0};
-      s.shape = "square";
+      s.shape = "chip";
       break;
     case ParticlePreset::Sparks:
       s.maxParticles = 60;

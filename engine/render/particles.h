@@ -38,7 +38,9 @@ struct ParticleSettings {
   // Particles stay in the object's space (a flame on a moving car) or are
   // left behind in the world (a coin burst).
   bool localSpace = false;
-  // "soft" (round glow), "square" (confetti, debris), "streak".
+  // "soft" (round glow), "square" (confetti), "streak", "spark" (a glint
+  // with a hot core and four rays), "chip" (a lit splinter: debris),
+  // "flame" (a teardrop, white-hot at its head).
   std::string shape = "soft";
 };
 

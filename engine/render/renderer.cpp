@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
+#include <string>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -119,7 +121,7 @@ struct LitProgram {
   bool failed = false;
   uint64_t pass = 0;  // the camera pass whose uniforms it holds
   GLint viewProj, lightViewProj, color, texScale, emissive, gloss, toSun, sunLinear, ambientDown, ambientUp;
-  GLint fogColor, fogRange, camPos, zenithLinear, horizonLinear, coat;
+  GLint fogColor, fogRange, camPos, zenithLinear, horizonLinear, coat, toSunShadow;
   GLint spotPos, spotDir, spotColor, spotCone;
   void find() {
     auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
@@ -131,6 +133,7 @@ struct LitProgram {
     spotPos = u("uSpotPos"), spotDir = u("uSpotDir"), spotColor = u("uSpotColor"), spotCone = u("uSpotCone");
     horizonLinear = u("uHorizonLinear");
     coat = u("uCoat");
+    toSunShadow = u("uToSunShadow");
     glUseProgram(id);
     glUniform1i(u("uTex"), 0);
     glUniform1i(u("uShadow"), 1);
@@ -163,6 +166,15 @@ struct ParticleVertex {
   glm::vec4 color;
   float shape;
 };
+
+// The particle shader's shape number for a system's shape name.
+float particleShape(const std::string& name) {
+  static const char* const kShapes[] = {"soft", "square", "streak", "spark", "chip", "flame"};
+  for (size_t i = 0; i < std::size(kShapes); ++i) {
+    if (name == kShapes[i]) return static_cast<float>(i);
+  }
+  return 0.0f;
+}
 
 // Planes from a view-projection (Gribb and Hartmann), normalised.
 std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
@@ -386,6 +398,7 @@ struct Renderer::Impl {
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(l.viewProj));
     glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(l.lightViewProj));
     glUniform3fv(p.toSun, 1, glm::value_ptr(l.toSun));
+    glUniform3fv(p.toSunShadow, 1, glm::value_ptr(l.toSun));
     glUniform3fv(p.sunLinear, 1, glm::value_ptr(l.sunLinear));
     glUniform3fv(p.ambientDown, 1, glm::value_ptr(l.ambientDown));
     glUniform3fv(p.ambientUp, 1, glm::value_ptr(l.ambientUp));
@@ -980,7 +993,7 @@ void Renderer::Impl::drawParticles(const glm::mat4& view, const glm::mat4& viewP
       if (s.additive != additive || ps->particles().empty()) continue;
       const glm::mat4 world = ps->object().worldMatrix();
       if (glm::length(glm::vec3(world[3]) - camPos) > drawDistance) continue;
-      const float shape = s.shape == "square" ? 1.0f : s.shape == "streak" ? 2.0f : 0.0f;
+      const float shape = particleShape(s.shape);
       for (const auto& p : ps->particles()) {
         const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
         const float size = s.sizeStart + (s.sizeEnd - s.sizeStart) * t;

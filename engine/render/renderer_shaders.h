@@ -44,6 +44,7 @@ out vec2 vUv;
 #endif
 #ifdef SHADOWED
 uniform mat4 uLightViewProj;
+uniform vec3 uToSunShadow;
 out vec4 vLight;
 #endif
 void main() {
@@ -72,7 +73,12 @@ void main() {
   vUv = aUv;
 #endif
 #ifdef SHADOWED
-  vLight = uLightViewProj * w;
+  // Normal offset: look the shadow up a little off the surface, more where
+  // the sun grazes it, so a surface never shadows itself in stripes (acne)
+  // however its slope meets the map's texels (about 7 cm).
+  vec3 sn = normalize(normal);
+  float cosSun = dot(sn, uToSunShadow);
+  vLight = uLightViewProj * vec4(w.xyz + sn * (0.03 + 0.07 * (1.0 - abs(cosSun))), 1.0);
 #endif
   gl_Position = uViewProj * w;
 }
@@ -145,7 +151,16 @@ uniform sampler2DShadow uShadow;
 float sunShadow(float ndl) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  return texture(uShadow, vec3(p.xy, p.z - (0.0008 + 0.0025 * (1.0 - ndl))));
+  float z = p.z - (0.0004 + 0.0012 * (1.0 - ndl));
+#ifdef PER_PIXEL
+  // Glossy surfaces (the cars) take four bilinear taps half a texel apart:
+  // a 3x3 texel filter, so shadow edges on a car are soft, not stepped.
+  vec2 o = 0.5 / vec2(textureSize(uShadow, 0));
+  return 0.25 * (texture(uShadow, vec3(p.xy + vec2(-o.x, -o.y), z)) + texture(uShadow, vec3(p.xy + vec2(o.x, -o.y), z)) +
+                 texture(uShadow, vec3(p.xy + vec2(-o.x, o.y), z)) + texture(uShadow, vec3(p.xy + vec2(o.x, o.y), z)));
+#else
+  return texture(uShadow, vec3(p.xy, z));
+#endif
 }
 #endif
 
@@ -342,6 +357,7 @@ uniform int uAdditive;
 void main() {
   vec2 q = vUv * 2.0 - 1.0;
   float a;
+  vec3 rgb = vColor.rgb;
   if (vShape < 0.5) {
     float r = length(q);
     a = clamp(1.0 - r, 0.0, 1.0);
@@ -349,12 +365,31 @@ void main() {
   } else if (vShape < 1.5) {
     vec2 e = 1.0 - abs(q);
     a = clamp(min(e.x, e.y) * 8.0, 0.0, 1.0);
-  } else {
+  } else if (vShape < 2.5) {
     a = clamp(1.0 - abs(q.x), 0.0, 1.0) * clamp(1.0 - q.y * q.y, 0.0, 1.0);
+  } else if (vShape < 3.5) {
+    // Glint: a hot round core and two thin crossed rays.
+    float r = length(q);
+    float core = clamp(1.0 - r * 1.8, 0.0, 1.0);
+    float rays = max(clamp(1.0 - abs(q.x) * 9.0, 0.0, 1.0), clamp(1.0 - abs(q.y) * 9.0, 0.0, 1.0)) * clamp(1.0 - r, 0.0, 1.0);
+    a = clamp(core * core + rays, 0.0, 1.0);
+    rgb = mix(rgb, vec3(1.0), core * 0.7);
+  } else if (vShape < 4.5) {
+    // Splinter: a lopsided diamond, its upper face catching the light.
+    float d = abs(q.x) * 1.15 + abs(q.y + 0.15 * q.x) * 0.8;
+    a = clamp((1.0 - d) * 10.0, 0.0, 1.0);
+    rgb *= q.y + 0.3 * q.x > 0.0 ? 1.2 : 0.7;
+  } else {
+    // Flame: a teardrop along the stretch (head at +y), white-hot inside.
+    vec2 t = vec2(q.x / max(0.25 + 0.55 * (q.y * 0.5 + 0.5), 0.05), q.y);
+    float r = length(t);
+    a = clamp(1.0 - r, 0.0, 1.0);
+    a = a * a;
+    rgb = mix(rgb, vec3(1.0, 0.95, 0.8), clamp(1.0 - r * 2.2, 0.0, 1.0));
   }
   a *= vColor.a;
   if (a < 0.004) discard;
-  oColor = uAdditive == 1 ? vec4(vColor.rgb * a, a) : vec4(vColor.rgb, a);
+  oColor = uAdditive == 1 ? vec4(rgb * a, a) : vec4(rgb, a);
 }
 )";
 

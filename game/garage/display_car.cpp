@@ -9,6 +9,7 @@
 #include "game/garage/car_material.h"
 #include "game/garage/car_texture_change.h"
 #include "game/garage/paint_settings.h"
+#include "game/prefabs/contact_shadow.h"
 #include "game/prefabs/vehicle_bodies.h"
 #include "game/prefabs/vehicle_look.h"
 
@@ -36,6 +37,11 @@ sl::Object& buildDisplayCar(sl::Object& parent, const std::string& name, const V
     if (p.x < 0.0f) tyre.setLocalRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
     tyre.add<sl::MeshRenderer>(wheel.mesh, wheel.materials);
   }
+  // On the turntable the ground never moves: the patch needs no looking down.
+  sl::Object& blob = e.create("ContactShadow", &root);
+  blob.setLocalPosition({0.0f, 0.012f - std::max(0.0f, model.wheelRadius - l.wheelY), 0.0f});
+  blob.add<sl::MeshRenderer>(contactShadowMesh(model.width * 0.5f, model.length * 0.5f), contactShadowMaterial(0.55f))
+      .setCastShadows(false);
   // Tyres on the turntable, whatever the springs' length.
   root.setLocalPosition({0.0f, std::max(0.0f, model.wheelRadius - l.wheelY), 0.0f});
 

@@ -8,6 +8,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/ghost/tyers.h"
+#include "game/prefabs/contact_shadow.h"
 #include "game/prefabs/vehicle_bodies.h"
 
 namespace game {
@@ -77,6 +78,7 @@ void buildGhostCar(sl::Object& root, const VehicleModel& model) {
   volume.setSize(hi - lo);
   volume.setCenter((lo + hi) * 0.5f);
 
+  addContactShadow(root, model.width, model.length, 0.4f, true);
   root.setTag("Ghost");
   root.setActive(false);
 }

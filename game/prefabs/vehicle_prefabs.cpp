@@ -10,6 +10,7 @@
 #include "engine/render/particles.h"
 #include "engine/vehicle/touch_controls.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "game/prefabs/contact_shadow.h"
 #include "game/prefabs/vehicle_bodies.h"
 #include "game/prefabs/vehicle_look.h"
 #include "game/prefabs/vehicle_template.h"
@@ -140,6 +141,7 @@ void buildVehicle(sl::Object& root, const VehicleModel& model) {
   beam.setLocalRotation(glm::angleAxis(glm::radians(6.0f), glm::vec3(1, 0, 0)));  // dipped
   beam.add<sl::SpotLight>();
   afterBurner(root, l);
+  addContactShadow(root, model.width, model.length, 0.75f, false);
   tmpl.AfterBurner = root.findChild("AfterBurner");
 
   tmpl.IsStart = model.IsStart;

@@ -21,6 +21,7 @@
 #include "game/ghost/ghost_list.h"
 #include "game/ghost/ghost_set.h"
 #include "game/ghost/ghost_prefabs.h"
+#include "game/prefabs/contact_shadow.h"
 #include "game/ghost/ghost_saver.h"
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
@@ -408,6 +409,10 @@ TEST_F(GhostRig, EveryVehicleHasAGhostCarOfItsOwn) {
     g->getAllInChildren<sl::Collider>(colliders, true);
     ASSERT_EQ(colliders.size(), 1u);
     EXPECT_TRUE(colliders[0]->isTrigger());
+    // It casts no sun shadow, so its contact shadow shows at every level.
+    const ContactShadow* shadow = g->get<ContactShadow>();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->withSunShadows);
     engine_->destroy(*g);
   }
 }

@@ -3,6 +3,8 @@
 
 #include "engine/core/log.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/quality.h"
+#include "game/prefabs/contact_shadow.h"
 #include "game/prefabs/vehicle_bodies.h"
 #include "game/prefabs/vehicle_look.h"
 #include "game/prefabs/vehicle_template.h"
@@ -170,4 +172,49 @@ TEST(VehicleTemplates, BrokenListNamesFileEntryAndField) {
   EXPECT_FALSE(game::parseVehicleModels(nlohmann::json::object(), "vehicles.json", error));
   EXPECT_NE(error.find("\"vehicles\""), std::string::npos) << error;
   ASSERT_TRUE(game::parseVehicleModels({{"vehicles", {good}}}, "vehicles.json", error));
+}
+
+// A car stands on a soft patch of shadow where no sun shadow is drawn; it
+// lies on the ground under the car, fades as the car leaves the ground and
+// is gone high up. Ghosts cast no sun shadow, so theirs stays at HIGH.
+TEST(VehicleTemplates, ContactShadowLiesOnTheGroundUnderTheCar) {
+  Track t;
+  struct QualityGuard {
+    int was = sl::quality::level();
+    ~QualityGuard() { sl::quality::setLevel(was); }
+  } guard;
+  sl::quality::setLevel(sl::quality::kLow);
+  sl::Object* car = &t.spawn(firstVehicle(), {3.0f, 0.0f, 2.0f}).object();
+  auto* shadow = car->get<game::ContactShadow>();
+  ASSERT_TRUE(shadow && shadow->blob);
+  t.frames(30);
+  ASSERT_TRUE(shadow->blob->activeInHierarchy());
+  EXPECT_NEAR(shadow->blob->position().y, 0.035f, 0.01f);
+  EXPECT_NEAR(shadow->blob->position().x, car->position().x, 0.05f);
+  EXPECT_NEAR(shadow->blob->up().y, 1.0f, 1e-3f);
+  const float onGround = shadow->material->color().a;
+  EXPECT_GT(onGround, 0.5f);
+
+  // Lifted off the road: the patch stays on the road, fainter and wider.
+  auto* body = car->get<sl::RigidBody>();
+  body->setKinematic(true);
+  car->setPosition(car->position() + glm::vec3(0.0f, 2.0f, 0.0f));
+  t.frames(1);
+  EXPECT_NEAR(shadow->blob->position().y, 0.035f, 0.01f);
+  EXPECT_LT(shadow->material->color().a, onGround * 0.7f);
+  EXPECT_GT(shadow->blob->localScale().x, 1.1f);
+  car->setPosition(car->position() + glm::vec3(0.0f, 20.0f, 0.0f));
+  t.frames(1);
+  EXPECT_FALSE(shadow->blob->activeSelf());
+  car->setPosition({3.0f, 0.5f, 2.0f});
+  t.frames(1);
+  EXPECT_TRUE(shadow->blob->activeSelf());
+
+  // At HIGH the sun's shadow map draws the car's shadow instead.
+  sl::quality::setLevel(sl::quality::kHigh);
+  t.frames(1);
+  EXPECT_FALSE(shadow->blob->activeSelf());
+  shadow->withSunShadows = true;  // as a ghost car's is
+  t.frames(1);
+  EXPECT_TRUE(shadow->blob->activeSelf());
 }
