@@ -65,6 +65,16 @@ void GhostReplay::start() {
   if (sl::Object* c = car.get()) c->setActive(run.frames() > 0);
   if (noRun) noRun->setActive(run.frames() == 0);
   playhead = run.frames() > 1 ? 1.0 : 0.0;  // frame 0 is the hand-over's request, as in a race
+  // Paced by the run's own clock when its time marks can be trusted, so a
+  // run recorded at 30 or 144 frames a second plays at its real speed.
+  times_.clear();
+  bool steady = run.frames() > 2;
+  for (size_t k = 0; steady && k < run.frames(); ++k) {
+    const double t = run.body[k].timeMark;
+    steady = std::isfinite(t) && (k == 0 || t >= times_.back());
+    times_.push_back(t);
+  }
+  if (!steady || times_.back() - times_[1] <= 0.0) times_.clear();
   poseCar();
   applyView();
   refreshTexts();
@@ -142,7 +152,8 @@ void GhostReplay::update() {
   if (input.keyPressed("R")) Restart();
   if (input.keyPressed("C")) NextView();
   if (!paused) {
-    playhead += static_cast<double>(clock().unscaledDeltaTime()) * kFramesPerSecond * kSpeeds[speedIndex];
+    const double step = static_cast<double>(clock().unscaledDeltaTime()) * kSpeeds[speedIndex];
+    playhead = times_.empty() ? playhead + step * kFramesPerSecond : frameAt(timeAt(playhead) + step * 1000.0);
     if (playhead >= lastFrame()) {
       playhead = lastFrame();
       paused = true;
@@ -157,6 +168,24 @@ void GhostReplay::lateUpdate() {
   if (run.frames() == 0) return;
   if (view == View::Orbit) placeOrbit();
   if (view == View::Course) placeTrackside();
+}
+
+double GhostReplay::timeAt(double frame) const {
+  if (times_.empty()) return frame * 1000.0 / kFramesPerSecond;
+  const size_t i = std::min(static_cast<size_t>(std::max(frame, 0.0)), times_.size() - 1);
+  const size_t j = std::min(i + 1, times_.size() - 1);
+  return times_[i] + (times_[j] - times_[i]) * std::clamp(frame - static_cast<double>(i), 0.0, 1.0);
+}
+
+double GhostReplay::frameAt(double ms) const {
+  if (times_.empty()) return ms * kFramesPerSecond / 1000.0;
+  if (ms >= times_.back()) return static_cast<double>(times_.size() - 1);
+  // The first frame after ms; frames of one moment (a paused stretch) pass at once.
+  const size_t j = static_cast<size_t>(std::upper_bound(times_.begin(), times_.end(), ms) - times_.begin());
+  if (j == 0) return 0.0;
+  const size_t i = j - 1;
+  const double span = times_[j] - times_[i];
+  return static_cast<double>(i) + (span > 0.0 ? (ms - times_[i]) / span : 0.0);
 }
 
 // Between two stored frames the pose is blended, so slow motion glides.
@@ -238,8 +267,10 @@ void GhostReplay::placeTrackside() {
 }
 
 void GhostReplay::refreshTexts() {
-  const double shown = std::max(playhead - 1.0, 0.0) / kFramesPerSecond;
-  const double total = std::max(lastFrame() - 1.0, 0.0) / kFramesPerSecond;
+  const double shown = times_.empty() ? std::max(playhead - 1.0, 0.0) / kFramesPerSecond
+                                      : (timeAt(playhead) - times_[1]) / 1000.0;
+  const double total = times_.empty() ? std::max(lastFrame() - 1.0, 0.0) / kFramesPerSecond
+                                      : (times_.back() - times_[1]) / 1000.0;
   if (timeText) timeText->setArgs({oneDecimal(shown), oneDecimal(total)});
   if (progress) progress->setValue(total > 0.0 ? static_cast<float>(shown / total) : 0.0f);
   if (pausedText) pausedText->setActive(paused && run.frames() > 0);

@@ -22,9 +22,10 @@ class CoursePath;
 
 // The replay viewer: the best run of a level played back alone, with no
 // level manager, clock, pickups or recording, so nothing of the player's
-// progress can change. Paced by the recording's own frame rate (60 a
-// second), at 0.25x to 2x, seen from behind, from a camera the player drags
-// round the car, or from cameras along the course.
+// progress can change. Paced by the run's own time marks (60 frames a
+// second when they cannot be trusted), at 0.25x to 2x, seen from behind,
+// from a camera the player drags round the car, or from cameras along the
+// course.
 class GhostReplay : public sl::Component {
  public:
   enum class View { Chase, Orbit, Course };
@@ -68,6 +69,9 @@ class GhostReplay : public sl::Component {
   double lastFrame() const { return run.frames() > 0 ? static_cast<double>(run.frames() - 1) : 0.0; }
 
  private:
+  // The run's clock (ms) at a fractional frame, and back.
+  double timeAt(double frame) const;
+  double frameAt(double ms) const;
   void poseCar();
   void orbitInput();
   void placeOrbit();
@@ -79,6 +83,7 @@ class GhostReplay : public sl::Component {
   float orbitPitch_ = 18.0f;
   float orbitDistance_ = 9.0f;
   int orbitFinger_ = -1;
+  std::vector<double> times_;  // the body's time marks; empty: paced at 60 frames a second
   std::vector<glm::vec3> trackside_;
   size_t nearest_ = 0;
   int shownSpeed_ = -1;

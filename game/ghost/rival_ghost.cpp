@@ -1,5 +1,6 @@
 #include "game/ghost/rival_ghost.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -113,7 +114,13 @@ void RivalGhost::placeNameTag() {
     // Behind the camera, or far off the screen's edges.
     shown = s.z > 0.5f && at.x > -100.0f && at.x < sl::Canvas::kReferenceSize.x + 100.0f && at.y > -60.0f &&
             at.y < sl::Canvas::kReferenceSize.y + 60.0f;
-    if (shown) tag->setPosition(glm::vec3(at, 0.0f));
+    // The tag stands on that point, clear of the car's roof, and shrinks a
+    // little with distance so a far rival hides less of the road.
+    const float scale = std::clamp(14.0f / std::max(s.z, 1.0f), 0.6f, 1.0f);
+    if (shown) {
+      tag->setLocalScale(glm::vec3(scale, scale, 1.0f));
+      tag->setPosition(glm::vec3(at.x, at.y - 33.0f * scale, 0.0f));
+    }
   }
   if (tag->activeSelf() != shown) tag->setActive(shown);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "engine/input/input.h"
@@ -21,10 +22,11 @@ namespace fs = std::filesystem;
 namespace keys = game::keys;
 
 // The player's own ghost of a level: a body and four wheels.
-void writeGhost(const fs::path& dir, const std::string& ghostName, int level, int frames) {
+void writeGhost(const fs::path& dir, const std::string& ghostName, int level, int frames,
+                const std::function<float(int)>& mark = [](int k) { return 16.6f * k; }) {
   std::vector<game::GhostSetFile> files;
   std::vector<game::GhostShot> body;
-  for (int k = 0; k < frames; ++k) body.emplace_back(16.6f * k, glm::vec3(0, 1, 0.3f * k), glm::quat(1, 0, 0, 0));
+  for (int k = 0; k < frames; ++k) body.emplace_back(mark(k), glm::vec3(0, 1, 0.3f * k), glm::quat(1, 0, 0, 0));
   files.push_back({game::ghostBodyFile(dir, ghostName, level), {}});
   game::writeGhostList(body, files.back().bytes);
   for (const char* w : {"FL", "FR", "RL", "RR"}) {
@@ -99,7 +101,7 @@ TEST_F(ReplayViewer, WatchingChangesNoProgressAndReturnsToTheSamePage) {
     ASSERT_TRUE(press("Speed0"));
     const double at = v.playhead;
     frames(4);
-    EXPECT_NEAR(v.playhead - at, 1.0, 1e-6);  // a quarter frame per frame
+    EXPECT_NEAR(v.playhead - at, 1.0, 0.01);  // a quarter frame per frame: 16.6 ms marks, 1/60 s frames
     ASSERT_TRUE(press("PauseToggle"));
     frames(1);
     const glm::vec3 still = v.car->position();
@@ -146,6 +148,40 @@ TEST_F(ReplayViewer, WatchingChangesNoProgressAndReturnsToTheSamePage) {
     EXPECT_EQ(sl::prefs().toJson(), storeBefore) << (byKey ? "after the back key" : "after the leave button");
   }
   EXPECT_EQ(filesIn(dataDir()), filesBefore);
+}
+
+// A run plays at the speed it was driven, whatever frame rate recorded it;
+// time marks that go backwards are not a clock, and 60 frames a second is.
+TEST_F(ReplayViewer, PacedByTheRunsOwnClock) {
+  struct Case {
+    const char* what;
+    std::function<float(int)> mark;
+    bool trusted;
+  } cases[] = {
+      {"60 fps", [](int k) { return 1000.0f / 60.0f * k; }, true},
+      {"30 fps", [](int k) { return 1000.0f / 30.0f * k; }, true},
+      {"a paused stretch", [](int k) { return k < 10 ? 20.0f * k : k < 40 ? 200.0f : 200.0f + 20.0f * (k - 39); },
+       true},
+      {"marks going backwards", [](int k) { return k % 2 ? 0.0f : 16.0f * k; }, false},
+  };
+  for (const Case& c : cases) {
+    writeGhost(dataDir(), "GhostBuggy", 2, 600, c.mark);
+    open(game::kReplayScene, [] { sl::prefs().setInt(keys::Level, 2); });
+    frames(2);
+    ASSERT_NE(viewer(), nullptr) << c.what;
+    game::GhostReplay& v = *viewer();
+    auto msAt = [&](double f) {
+      const int i = static_cast<int>(f);
+      return c.mark(i) + (c.mark(i + 1) - c.mark(i)) * static_cast<float>(f - i);
+    };
+    const double from = v.playhead;
+    frames(60);  // a second at 1x
+    if (c.trusted) {
+      EXPECT_NEAR(msAt(v.playhead) - msAt(from), 1000.0, 1.0) << c.what;
+    } else {
+      EXPECT_NEAR(v.playhead - from, 60.0, 0.01) << c.what;
+    }
+  }
 }
 
 // Opened with nothing to show, the viewer says so and still lets the player out.
