@@ -62,7 +62,9 @@ void onLevel15(benchmark::State& state, Measure measure) {
       state.SkipWithError("no GL context (no display and no offscreen EGL)");
       return;
     }
-    sl::prefs().setInt(game::keys::Level, 15);
+    // STUNTLINE_BENCH_LEVEL drives another course (a night one lights its lamps).
+    const char* level = std::getenv("STUNTLINE_BENCH_LEVEL");
+    sl::prefs().setInt(game::keys::Level, level ? std::clamp(std::atoi(level), 1, 30) : 15);
     // The pause menu sets the quality level from the store as the level starts.
     sl::prefs().setInt(game::keys::Graphics, static_cast<int>(state.range(0)));
     // Returns the milliseconds of the step alone: game update plus the GL

@@ -133,4 +133,47 @@ TEST(CourseVerges, NoFaceFoldsOverInTightBends) {
   EXPECT_EQ(folded, 0);
 }
 
+// A bridge keeps the car on it with a rail each side, over water; a night
+// course lights lamps along its road.
+TEST(CourseScenery, BridgeRailsOverWaterAndLampsAtNight) {
+  std::string error;
+  json j = json::parse(R"({
+    "LevelNo": "Level 99", "LevelTime": 60, "NoOfCoins": 0, "Earn_speed": [300, 200, 100],
+    "Level1stRunEarning": 500, "Level2StarEarning": 300, "Level1StarEarning": 100, "LevelBasicEarning": 50,
+    "mission": "Test", "bestTime": 30, "clock": false, "theme": "night", "width": 8,
+    "pieces": [
+      {"piece": "straight", "length": 120},
+      {"piece": "bridge", "length": 60, "width": 5},
+      {"piece": "straight", "length": 120}
+    ],
+    "items": []
+  })");
+  auto course = CourseCatalogue::read(j, "levels/level99.json", error);
+  ASSERT_TRUE(course) << error;
+  auto e = coursetest::physicsEngine();
+  game::BuiltCourse b = game::CourseBuilder::build(*e, nullptr, 98, course->desc, course->path);
+  const sl::Object* rails = b.root->findChild("Road")->findChild("Rails00");
+  ASSERT_NE(rails, nullptr);
+  for (const char* side : {"Left", "Right"}) {
+    const sl::Object* wall = rails->findChild(side);
+    ASSERT_NE(wall, nullptr) << side;
+    const auto* col = wall->get<sl::MeshCollider>();
+    ASSERT_NE(col, nullptr) << side;
+    // As long as the span, about a metre high.
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const glm::vec3& v : col->vertices()) {
+      lo = glm::min(lo, v);
+      hi = glm::max(hi, v);
+    }
+    EXPECT_GT(glm::length(glm::vec2(hi.x - lo.x, hi.z - lo.z)), 55.0f) << side;
+    EXPECT_NEAR(hi.y - lo.y, 1.3f, 0.2f) << side;
+  }
+  EXPECT_NE(b.root->findChild("LevelEnv")->findChild("Water00"), nullptr);
+  int lamps = 0;
+  const sl::Object* road = b.root->findChild("Road");
+  for (size_t i = 0; i < road->childCount(); ++i) lamps += road->child(i)->name().rfind("Lamps", 0) == 0;
+  EXPECT_GT(lamps, 0);
+  EXPECT_GT(b.root->get<sl::Environment>()->spotLights, 0.0f) << "headlights are lit at night";
+}
+
 }  // namespace
