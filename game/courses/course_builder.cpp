@@ -164,6 +164,8 @@ constexpr sl::Surface kGrass{0.7f, 3.0f};
 constexpr float kVergeChunk = 100.0f;
 constexpr float kVergeTolerance = 0.02f;  // metres a merged quad may stray from the points it skips
 constexpr size_t kVergeMaxSpan = 40;      // points one quad may span
+constexpr size_t kVergeFarStride = 3;
+constexpr float kVergeFarFrom = 130.0f;   // metres from a piece's centre
 
 bool hasVerge(const CourseDesc& desc, const CoursePoint& p) {
   if (!p.road) return false;
@@ -229,7 +231,7 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
         std::vector<glm::vec3> colVerts;
         std::vector<uint32_t> colIdx;
         struct Ring {
-          glm::vec3 in, out, foot;
+          glm::vec3 in, out, foot, right;
           float v;
         };
         auto ring = [&](size_t k) {
@@ -244,6 +246,7 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
           r.out = r.in + pts[k].right * (side * flat);
           r.foot = r.out + pts[k].right * (side * std::max(outward, fall * 0.25f));
           r.foot.y = groundY;
+          r.right = pts[k].right;
           r.v = pts[k].distance;
           return r;
         };
@@ -262,13 +265,38 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
           }
           return true;
         };
+        // The flat top and the drop between two rings, wound to face up (left
+        // side) or mirrored (right side).
+        auto faces = [&](sl::MeshBuilder& m, const Ring& prev, const Ring& r) {
+          if (side < 0) {
+            quad(m, r.out, r.in, prev.in, prev.out, {-kVerge, r.v}, {0, r.v}, {0, prev.v}, {-kVerge, prev.v});
+            quad(m, r.foot, r.out, prev.out, prev.foot, {0, r.v}, {1, r.v}, {1, prev.v}, {0, prev.v}, art.bankTint);
+          } else {
+            quad(m, r.in, r.out, prev.out, prev.in, {0, r.v}, {kVerge, r.v}, {kVerge, prev.v}, {0, prev.v});
+            quad(m, r.out, r.foot, prev.foot, prev.out, {1, r.v}, {0, r.v}, {0, prev.v}, {1, prev.v}, art.bankTint);
+          }
+        };
         // In pieces of about kVergeChunk metres, so the view and the draw
-        // distance cull them a piece at a time.
+        // distance cull them a piece at a time; far away a piece draws with
+        // a ring in kVergeFarStride and no posts (its inner edge tucked
+        // under the road, so the longer chords leave no gap beside it).
         float chunkFrom = pts[i].distance;
+        std::vector<size_t> chunk;  // the rings this piece's quads join
         auto flush = [&] {
           if (colIdx.empty()) return;
+          sl::MeshBuilder far;
+          for (size_t q = 0; q + 1 < chunk.size();) {
+            const size_t next = std::min(q + kVergeFarStride, chunk.size() - 1);
+            Ring a = rings[chunk[q]], b = rings[chunk[next]];
+            a.in -= a.right * (side * 0.3f);
+            b.in -= b.right * (side * 0.3f);
+            faces(far, a, b);
+            q = next;
+          }
+          chunk.erase(chunk.begin(), chunk.end() - 1);
           Object& o = child(e, parent, numbered(side < 0 ? "VergeLeft" : "VergeRight", run++));
           o.add<sl::MeshRenderer>(look.build(), art.verge).setCastShadows(false);
+          o.get<sl::MeshRenderer>()->setFarMesh(far.build(), kVergeFarFrom);
           auto& col = o.add<sl::MeshCollider>();
           col.setMesh(std::move(colVerts), std::move(colIdx));
           col.setSurface(kGrass);
@@ -287,19 +315,14 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
         };
         if (i > 0) cap(rings.front(), true);
         size_t a = 0;
+        chunk.assign(1, 0);
         while (a + 1 < rings.size()) {
           size_t b = a + 1;
           while (b + 1 < rings.size() && b + 1 - a <= kVergeMaxSpan && fits(a, b + 1)) ++b;
           const Ring& prev = rings[a];
           const Ring& r = rings[b];
-          // Wound to face up (left side) or mirrored (right side).
-          if (side < 0) {
-            quad(look, r.out, r.in, prev.in, prev.out, {-kVerge, r.v}, {0, r.v}, {0, prev.v}, {-kVerge, prev.v});
-            quad(look, r.foot, r.out, prev.out, prev.foot, {0, r.v}, {1, r.v}, {1, prev.v}, {0, prev.v}, art.bankTint);
-          } else {
-            quad(look, r.in, r.out, prev.out, prev.in, {0, r.v}, {kVerge, r.v}, {kVerge, prev.v}, {0, prev.v});
-            quad(look, r.out, r.foot, prev.foot, prev.out, {1, r.v}, {0, r.v}, {0, prev.v}, {1, prev.v}, art.bankTint);
-          }
+          faces(look, prev, r);
+          chunk.push_back(b);
           const uint32_t c = static_cast<uint32_t>(colVerts.size());
           colVerts.insert(colVerts.end(), {prev.in, prev.out, prev.foot, r.in, r.out, r.foot});
           if (side < 0) {
@@ -311,7 +334,7 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
           for (size_t m = a + 1; m <= b; ++m) {
             const Ring& at = rings[m];
             if (at.v >= nextMark && glm::distance(at.in, at.out) > 2.0f) {
-              nextMark = at.v + 6.0f;
+              nextMark = at.v + 9.0f;
               const glm::vec3 p = at.out - pts[i + m].right * (side * 0.4f);
               look.append(*markMesh, glm::translate(glm::mat4(1.0f), p + glm::vec3(0, 0.45f, 0)), art.markTint);
             }
