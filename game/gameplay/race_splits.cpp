@@ -1,6 +1,7 @@
 #include "game/gameplay/race_splits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,19 +125,20 @@ void RaceSplits::layOutTable(size_t checkpoints) {
 
 void RaceSplits::tryGhost(const Ghost& body) {
   // The stored run is the body recorder's until this run's recording stops
-  // and replaces it; it is read before the hand-over.
-  if (body.recordingFrame || !body.framesList.frames().empty()) {
-    ghostTried_ = true;
-    if (!body.playbackRequested()) pace_.clear();
-    if (pace_.empty()) std::fill(ghost_.begin(), ghost_.end(), std::nullopt);
-    return;
+  // and replaces it. It is read in slices over the opening; whatever is
+  // left is read at the hand-over.
+  const bool handedOver = body.recordingFrame || !body.framesList.frames().empty();
+  if (!paceStarted_ && body.hasStoredRun()) {
+    paceStarted_ = true;
+    pace_.start(*body.lastReplayList, *path_);
   }
-  if (!pace_.empty() || !body.hasStoredRun()) return;
-  if (!pace_.build(*body.lastReplayList, *path_)) {
+  if (pace_.building() && pace_.advance(handedOver ? SIZE_MAX : kPaceSlice) && pace_.empty()) {
     sl::log::warning("Ghost run does not follow the course; no gap to it");
-    ghostTried_ = true;
-    return;
   }
+  if (!handedOver) return;
+  ghostTried_ = true;
+  // A stored run that does not play is no one to race.
+  if (!body.playbackRequested()) pace_.clear();
   for (size_t k = 0; k < points_.size(); ++k) ghost_[k] = pace_.arrival(points_[k]);
 }
 
@@ -227,7 +229,11 @@ void RaceSplits::fillTable() {
     if (!finishRow && r >= checkpoints) continue;
     const size_t k = finishRow ? points_.size() - 1 : r;
     const std::optional<float> t = run_[k];
-    if (rows[r].time) rows[r].time->setText(t ? formatTime(*t) : "--");
+    if (rows[r].time) {
+      rows[r].time->setText(t ? formatTime(*t) : "--");
+      const bool record = t && best_[k] && *t < *best_[k];
+      rows[r].time->setColor(record ? recordColor : levelColor);
+    }
     auto versus = [&](const Splits& other) -> std::optional<float> {
       if (!t || !other[k]) return std::nullopt;
       return *t - *other[k];

@@ -41,6 +41,8 @@ class RaceSplits : public sl::Component {
   static constexpr float kHold = 0.02f;
   // Rows the table has room for: the first checkpoints and the finish.
   static constexpr size_t kRows = 8;
+  // Frames of the stored run read per frame of the opening.
+  static constexpr size_t kPaceSlice = 8000;
 
   // Set by the scene builder.
   sl::Ref<sl::Object> gapPanel;  // shown while there is a gap to show
@@ -58,6 +60,7 @@ class RaceSplits : public sl::Component {
   glm::vec4 behindColor{0.90f, 0.25f, 0.25f, 1.0f};
   glm::vec4 aheadColor{0.25f, 0.78f, 0.35f, 1.0f};
   glm::vec4 levelColor{1.0f, 1.0f, 1.0f, 1.0f};
+  glm::vec4 recordColor{1.0f, 0.84f, 0.20f, 1.0f};  // a split time better than any before
 
   void lateUpdate() override;
 
@@ -91,6 +94,7 @@ class RaceSplits : public sl::Component {
   void layOutTable(size_t checkpoints);
 
   bool ready_ = false;
+  bool paceStarted_ = false;
   bool ghostTried_ = false;
   bool done_ = false;
   int level_ = 0;

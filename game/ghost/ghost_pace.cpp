@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "game/courses/course_path.h"
-#include "game/ghost/course_progress.h"
 
 namespace game {
 
@@ -18,29 +17,48 @@ float GhostPace::crossing(float distance, float fromProgress, float fromTime, fl
 void GhostPace::clear() {
   progress_.clear();
   time_.clear();
+  ready_ = false;
+  building_ = false;
+  run_ = {};
 }
 
 bool GhostPace::build(std::span<const GhostShot> run, const CoursePath& path) {
+  start(run, path);
+  advance(run.size());
+  return ready_;
+}
+
+void GhostPace::start(std::span<const GhostShot> run, const CoursePath& path) {
   clear();
-  if (run.size() < 2) return false;
+  if (run.size() < 2) return;
   progress_.reserve(run.size());
   time_.reserve(run.size());
-  CourseProgress tracker(path);
-  const float start = run.front().timeMark;
-  float last = 0.0f;
-  for (const GhostShot& shot : run) {
-    const float p = tracker.advance(shot.posMark());
-    if (!tracker.onCourse()) continue;
+  run_ = run;
+  tracker_.reset(path);
+  next_ = 0;
+  lastTime_ = 0.0f;
+  building_ = true;
+}
+
+bool GhostPace::advance(size_t frames) {
+  if (!building_) return true;
+  const float first = run_.front().timeMark;
+  const size_t end = run_.size() - next_ > frames ? next_ + frames : run_.size();
+  for (; next_ < end; ++next_) {
+    const GhostShot& shot = run_[next_];
+    const float p = tracker_.advance(shot.posMark());
+    if (!tracker_.onCourse()) continue;
     // Time marks of a file from elsewhere may step back; time only goes on.
-    const float t = (shot.timeMark - start) / 1000.0f;
-    last = std::isfinite(t) ? std::max(last, t) : last;
+    const float t = (shot.timeMark - first) / 1000.0f;
+    lastTime_ = std::isfinite(t) ? std::max(lastTime_, t) : lastTime_;
     progress_.push_back(p);
-    time_.push_back(last);
+    time_.push_back(lastTime_);
   }
-  if (progress_.size() < 2 || progress_.back() <= progress_.front()) {
-    clear();
-    return false;
-  }
+  if (next_ < run_.size()) return false;
+  building_ = false;
+  run_ = {};
+  ready_ = progress_.size() >= 2 && progress_.back() > progress_.front();
+  if (!ready_) clear();
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "game/ghost/course_progress.h"
 #include "game/ghost/ghost_shot.h"
 
 namespace game {
@@ -26,9 +27,16 @@ class GhostPace {
   // Replaces the pace with `run`'s; false (and empty) when the run has
   // fewer than two frames or never moves along the course.
   bool build(std::span<const GhostShot> run, const CoursePath& path);
+  // The same in slices, so a long run costs no frame much: start, then
+  // advance by up to `frames` frames of the run at a time until it returns
+  // true (done; empty() tells whether it failed). `run` and `path` must
+  // stay as they are until then.
+  void start(std::span<const GhostShot> run, const CoursePath& path);
+  bool advance(size_t frames);
+  bool building() const { return building_; }
   void clear();
 
-  bool empty() const { return progress_.empty(); }
+  bool empty() const { return !ready_; }
   // The furthest the run got, metres from the start of the path.
   float reach() const { return progress_.empty() ? 0.0f : progress_.back(); }
   float duration() const { return time_.empty() ? 0.0f : time_.back(); }
@@ -52,6 +60,14 @@ class GhostPace {
  private:
   std::vector<float> progress_;  // never falls
   std::vector<float> time_;      // never falls
+  bool ready_ = false;
+
+  // While building.
+  bool building_ = false;
+  std::span<const GhostShot> run_;
+  CourseProgress tracker_;
+  size_t next_ = 0;
+  float lastTime_ = 0.0f;
 };
 
 }  // namespace game

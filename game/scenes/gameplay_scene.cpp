@@ -152,6 +152,7 @@ RaceSplits& buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   race.behindColor = ui::kDanger;
   race.aheadColor = ui::kSuccess;
   race.levelColor = ui::kText;
+  race.recordColor = ui::kAccent;
   Object& gap = ui::panel(hud, "GhostGap", {232, -318}, {190, 70}, ui::kPanel);
   ui::text(gap, "Caption", "hud.ghost", {0, -20}, {180, 24}, 18, ui::kTextDim);
   race.gapText = labelOf(ui::label(gap, "ghostGapText", "", {0, 10}, {180, 46}, 38, ui::kText));

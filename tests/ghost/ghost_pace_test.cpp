@@ -111,3 +111,25 @@ TEST(GhostPace, RunsThatGiveNoPaceAndMarksThatStepBack) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+TEST(GhostPace, ReadInSlicesItIsTheSamePace) {
+  const std::vector<GhostShot> run = steadyRun(12.0f, 108.0f, 1.0f);
+  const GhostPace whole(run, course());
+  GhostPace sliced;
+  sliced.start(run, course());
+  int calls = 1;
+  while (!sliced.advance(7)) {
+    EXPECT_TRUE(sliced.empty()) << "usable before it was read whole";
+    ++calls;
+  }
+  EXPECT_EQ(calls, static_cast<int>((run.size() + 6) / 7));
+  ASSERT_FALSE(sliced.empty());
+  EXPECT_EQ(sliced.reach(), whole.reach());
+  for (float d = 8.0f; d < whole.reach(); d += 3.7f) EXPECT_EQ(sliced.arrival(d), whole.arrival(d)) << d;
+}
+
+}  // namespace
+}  // namespace game
