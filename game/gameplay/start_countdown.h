@@ -20,8 +20,8 @@ class StartCountdown : public sl::Component {
   std::string goKey = "hud.go";
 
   // Seconds from the flight's end to the hand-over: the opening fade's
-  // event at 1 s, then the hand-over's 0.3 s.
-  static constexpr float kAfterFlight = 1.3f;
+  // event at its start, then the hand-over's 0.3 s.
+  static constexpr float kAfterFlight = 0.3f;
   // A countdown needs this long before the hand-over when first seen.
   static constexpr float kLongEnough = 3.2f;
 

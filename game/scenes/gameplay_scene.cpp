@@ -259,7 +259,10 @@ void buildOpening(Object& canvas, GameManager& gm) {
   Object& fade = ui::image(canvas, "FadeScreen", "", {0, 0}, sl::Canvas::kReferenceSize, {0, 0, 0, 1});
   auto& clip = fade.add<sl::Clip>();
   Ref<StartAnimation> sref(&starter);
-  clip.add("open").alpha("", 1.0f, 0.0f, 0.2f, 0.8f).event(1.0f, [sref] {
+  // The hand-over follows the opening's end by its own 0.3 s, as the ghost
+  // starts at that end: a longer fade before it would give the ghost a head
+  // start of its length. The fade hides the cut to the chase camera.
+  clip.add("open").alpha("", 1.0f, 0.0f, 0.0f, 0.3f).event(0.0f, [sref] {
     if (sref) sref->StartGame();
   });
   clip.setPlayOnShow(true);

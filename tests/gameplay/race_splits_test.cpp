@@ -224,6 +224,19 @@ TEST_F(RaceSplitsRun, BestSplitsAreWrittenOnlyByACompletedRun) {
   EXPECT_FLOAT_EQ(sl::prefs().getFloat(end), *race().runSplits().back());
 }
 
+// The stored run starts when the opening ends and the player 0.3 s later,
+// so a run driven like the ghost trails it by that much and no more: a
+// longer fade before the hand-over gave the ghost a head start of metres.
+TEST_F(RaceSplitsRun, TheGhostStartsThreeTenthsOfASecondBeforeTheHandOver) {
+  attempt();
+  drive();
+  finish();
+  attempt();
+  ASSERT_TRUE(until([&] { return handedOver(); }, 20));
+  const Ghost& body = *car().object().get<Ghost>();
+  EXPECT_NEAR(body.lastmoveindex, 18, 2) << "stored frames shown before the hand-over";
+}
+
 TEST(BestSplits, StoredValuesThatAreNoTimeAreNoneAndOnlyBetterSplitsAreWritten) {
   sl::PrefStore store;
   store.openInMemory();
