@@ -17,6 +17,7 @@ bool StoreSystem::open(const std::filesystem::path& path) {
   if (store_.isOpen()) store_.close();
   failing_ = 0;
   told_ = false;
+  openFailure_.clear();
   if (path.empty()) {
     store_.openInMemory();
     return true;
@@ -25,14 +26,15 @@ bool StoreSystem::open(const std::filesystem::path& path) {
   // Scene switches and stored results ask for checkpoints; their syncs and
   // the backup copy stay off the frame.
   store_.setBackgroundCheckpoints(true);
+  // Told at the end of the first frame, when the player's language is known.
   if (!r) {
     log::error("The saved game could not be opened (" + r.error + "); playing without saving");
     store_.openInMemory();
-    savingFailed(Saver::Store, r.error);
+    openFailure_ = r.error;
     return false;
   }
   // The store keeps trying and logs when it can write again.
-  if (r.cannotWrite) savingFailed(Saver::Store, r.error);
+  if (r.cannotWrite) openFailure_ = r.error;
   return true;
 }
 
@@ -64,6 +66,10 @@ void StoreSystem::onSceneCleared() {
 void StoreSystem::onEndFrame() {
   if (!store_.isOpen()) return;
   store_.commitFrame();
+  if (!openFailure_.empty()) {
+    savingFailed(Saver::Store, openFailure_);
+    openFailure_.clear();
+  }
   // In memory after a failed open: nothing will be saved, and it was said.
   if (store_.isInMemory()) return;
   if (store_.saving()) {

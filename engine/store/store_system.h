@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "engine/core/engine.h"
@@ -42,6 +43,7 @@ class StoreSystem : public EngineSystem {
   PrefStore store_;
   int failing_ = 0;  // Saver bits
   bool told_ = false;
+  std::string openFailure_;  // why the store opened without saving, to tell
 };
 
 // The running engine's store (an in-memory one is made if none was opened).
