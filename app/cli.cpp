@@ -36,7 +36,7 @@ std::string usage() {
   return "usage: stuntline [--headless] [--data-dir DIR] [--scene NAME] [--frames N]\n"
          "                 [--fixed-dt SECONDS] [--script FILE] [--autopilot] [--fullscreen]\n"
          "                 [--screenshot PATH] [--promo-url URL] [--resolution-scale 0.25..1]\n"
-         "                 [--device android|ios|desktop] [--game-service on|off]\n"
+         "                 [--window WIDTHxHEIGHT] [--device android|ios|desktop] [--game-service on|off]\n"
          "       stuntline [--data-dir DIR] --export-ghost LEVEL VEHICLE FILE\n"
          "       stuntline [--data-dir DIR] --import-ghost FILE\n";
 }
@@ -110,6 +110,19 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         return false;
       }
       out.resolutionScale = static_cast<float>(scale);
+    } else if (a == "--window") {
+      if (!value(v)) return false;
+      // Screenshots at other sizes than the default (1920x1080 and such).
+      const size_t x = v.find('x');
+      int w = 0, h = 0;
+      const bool ok = x != std::string::npos && std::from_chars(v.data(), v.data() + x, w).ptr == v.data() + x &&
+                      std::from_chars(v.data() + x + 1, v.data() + v.size(), h).ptr == v.data() + v.size();
+      if (!ok || w < 320 || h < 240 || w > 7680 || h > 4320) {
+        error = "--window needs WIDTHxHEIGHT from 320x240 to 7680x4320";
+        return false;
+      }
+      out.windowWidth = w;
+      out.windowHeight = h;
     } else if (a == "--fixed-dt") {
       if (!value(v)) return false;
       if (!number(v, out.fixedDt) || out.fixedDt < 1e-4 || out.fixedDt > 1) {
@@ -184,6 +197,10 @@ int run(const CommandLine& cl) {
 
   sl::Window::Options wo;
   wo.fullscreen = cl.fullscreen;
+  if (cl.windowWidth > 0) {
+    wo.width = cl.windowWidth;
+    wo.height = cl.windowHeight;
+  }
   // A bounded run (frames, a script, a screenshot) may draw offscreen when
   // there is no display; an open-ended one would only look hung.
   wo.allowOffscreen = cl.frames >= 0 || !cl.script.empty() || !cl.screenshot.empty();

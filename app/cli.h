@@ -15,6 +15,7 @@ struct CommandLine {
   std::string script;
   bool autopilot = false;
   bool fullscreen = false;
+  int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: the default size
   std::string screenshot;  // PNG written after the script or the frames
   float resolutionScale = 0.0f;  // a fixed 3D scale; 0: adaptive in play, 1 in bounded runs
   std::optional<std::string> promoUrl;  // descriptor URL of the cross-promotion

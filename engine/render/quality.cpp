@@ -29,6 +29,7 @@ Settings settings(int level) {
       s.particleScale = 0.7f;
       s.drawDistance = 340.0f;
       s.minResolutionScale = 0.6f;
+      s.bloom = 0.8f;
       break;
     default:
       s.resolutionScale = 1.0f;
@@ -38,6 +39,7 @@ Settings settings(int level) {
       s.drawDistance = 500.0f;
       s.msaaSamples = 0;
       s.minResolutionScale = 0.7f;
+      s.bloom = 1.0f;
       break;
   }
   return s;

@@ -24,6 +24,9 @@ struct Settings {
   float particleScale = 1.0f;  // of each system's particle budget
   float drawDistance = 400.0f;  // metres; far plane and culling
   int msaaSamples = 0;
+  // Edge anti-aliasing and glow on emissive parts, both in the composite.
+  bool antiAlias = true;
+  float bloom = 0.0f;  // strength; 0 off
 };
 Settings settings(int level);
 inline Settings current() { return settings(level()); }

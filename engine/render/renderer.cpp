@@ -54,6 +54,7 @@ struct Target {
   glm::ivec2 size{0};
   int samples = 0;
   bool withDepth = true;
+  int levels = 1;  // of the colour texture (the bloom reads coarse ones)
 
   void release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -63,12 +64,13 @@ struct Target {
     fbo = color = texture = depth = 0;
     size = glm::ivec2(0);
   }
-  bool ensure(glm::ivec2 want, int wantSamples, bool wantDepth = true) {
-    if (fbo && want == size && wantSamples == samples && wantDepth == withDepth) return true;
+  bool ensure(glm::ivec2 want, int wantSamples, bool wantDepth = true, int wantLevels = 1) {
+    if (fbo && want == size && wantSamples == samples && wantDepth == withDepth && wantLevels == levels) return true;
     release();
     size = want;
     samples = wantSamples;
     withDepth = wantDepth;
+    levels = wantLevels;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     if (samples > 0) {
@@ -79,8 +81,12 @@ struct Target {
     } else {
       glGenTextures(1, &texture);
       glBindTexture(GL_TEXTURE_2D, texture);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      for (int l = 0; l < levels; ++l) {
+        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, std::max(1, size.x >> l), std::max(1, size.y >> l), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+      }
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -122,7 +128,7 @@ struct LitProgram {
   uint64_t pass = 0;  // the camera pass whose uniforms it holds
   GLint viewProj, lightViewProj, color, texScale, emissive, gloss, toSun, sunLinear, ambientDown, ambientUp;
   GLint fogColor, fogRange, camPos, zenithLinear, horizonLinear, coat, toSunShadow;
-  GLint spotPos, spotDir, spotColor, spotCone;
+  GLint spotPos, spotDir, spotColor, spotCone, glowAlpha;
   void find() {
     auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
     viewProj = u("uViewProj"), lightViewProj = u("uLightViewProj"), color = u("uColor"), texScale = u("uTexScale");
@@ -134,6 +140,7 @@ struct LitProgram {
     horizonLinear = u("uHorizonLinear");
     coat = u("uCoat");
     toSunShadow = u("uToSunShadow");
+    glowAlpha = u("uGlowAlpha");
     glUseProgram(id);
     glUniform1i(u("uTex"), 0);
     glUniform1i(u("uShadow"), 1);
@@ -189,6 +196,9 @@ std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
 struct Renderer::Impl {
   DrawableSize drawableSize;
   GLuint depthProg = 0, sky = 0, particleProg = 0, compositeProg = 0;
+  // The composite's variants: FXAA (1) and BLOOM (2), built on first use.
+  std::array<GLuint, 4> composites{};
+  std::array<bool, 4> compositeFailed{};
   std::array<LitProgram, kLitVariants> lits{};
   LitPass litPass;
   uint64_t passId = 0;
@@ -242,6 +252,9 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &particleVao);
     glDeleteBuffers(1, &particleVbo);
     glDeleteBuffers(static_cast<GLsizei>(instanceRing.size()), instanceRing.data());
+    for (GLuint p : composites) {
+      if (p && p != compositeProg) glDeleteProgram(p);
+    }
     for (GLuint p : {depthProg, sky, particleProg, compositeProg}) {
       if (p) glDeleteProgram(p);
     }
@@ -476,9 +489,26 @@ struct Renderer::Impl {
   // cameras draw straight into it: a software rasteriser pays a full pass
   // over every pixel for each copy.
   static bool needsComposite(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) {
-    return sceneSize != size || q.msaaSamples > 0;
+    return sceneSize != size || q.msaaSamples > 0 || q.antiAlias || q.bloom > 0.0f;
   }
-  void composite(GLuint out, glm::ivec2 size);
+  // Mip levels the scene texture needs: the bloom reads down to level 4.
+  static int sceneLevels(const quality::Settings& q) { return q.bloom > 0.0f ? 5 : 1; }
+  GLuint compositeProgram(const quality::Settings& q) {
+    const size_t k = (q.antiAlias ? 1u : 0u) | (q.bloom > 0.0f ? 2u : 0u);
+    if (k == 0) return compositeProg;
+    if (!composites[k] && !compositeFailed[k]) {
+      std::string defines = (k & 1) ? "#define FXAA\n" : "";
+      if (k & 2) defines += "#define BLOOM\n";
+      composites[k] = gl::buildProgram("composite", shaders::kCompositeVertex, shaders::kCompositeFragment, defines);
+      compositeFailed[k] = composites[k] == 0;
+      if (composites[k]) {
+        glUseProgram(composites[k]);
+        gl::set(composites[k], "uScene", 0);
+      }
+    }
+    return composites[k] ? composites[k] : compositeProg;
+  }
+  void composite(GLuint out, glm::ivec2 size, const quality::Settings& q);
 
   // toWindow: the default framebuffer, else the frame target screenshots read.
   void render(Engine& engine, bool toWindow);
@@ -591,7 +621,8 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
   if (!needsComposite(q, sceneSize, size) && (!toWindow || windowHasDepth())) {
     sceneFbo = out;
   } else {
-    if (!scene.ensure(sceneSize, q.msaaSamples) && !scene.ensure(sceneSize, 0)) return;
+    const int levels = q.msaaSamples > 0 ? 1 : sceneLevels(q);
+    if (!scene.ensure(sceneSize, q.msaaSamples, true, levels) && !scene.ensure(sceneSize, 0, true, sceneLevels(q))) return;
     sceneFbo = scene.fbo;
   }
 
@@ -613,7 +644,7 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
   glViewport(0, 0, sceneSize.x, sceneSize.y);
   const FogSettings fog = env ? env->fog : FogSettings{};
-  glClearColor(fog.color.r, fog.color.g, fog.color.b, 1.0f);
+  glClearColor(fog.color.r, fog.color.g, fog.color.b, 0.0f);  // alpha: nothing glows
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Cameras keep their own viewport (the 1280x720 reference by default), so
   // the game's screen points stay canvas points; only the projection here
@@ -623,7 +654,7 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
     ++stats.camerasDrawn;
   }
 
-  if (sceneFbo != out) composite(out, size);
+  if (sceneFbo != out) composite(out, size, q);
 
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, size.x, size.y);
@@ -644,11 +675,11 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
 // The one place the finished 3D image is read, once: the upscale to the
 // output, and anything else that works on the whole picture, belongs here
 // (in kCompositeFragment), not in further full-screen passes.
-void Renderer::Impl::composite(GLuint out, glm::ivec2 size) {
+void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Settings& q) {
   beginPass(kCompositePass);
   GLuint tex = scene.texture;
   if (scene.samples > 0) {
-    if (!resolved.ensure(scene.size, 0, false)) {
+    if (!resolved.ensure(scene.size, 0, false, sceneLevels(q))) {
       endPass();
       return;
     }
@@ -664,10 +695,14 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size) {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-  glUseProgram(compositeProg);
-  gl::set(compositeProg, "uSceneTexel", 1.0f / glm::vec2(scene.size));
+  const GLuint prog = compositeProgram(q);
+  glUseProgram(prog);
+  gl::set(prog, "uSceneTexel", 1.0f / glm::vec2(scene.size));
+  if (q.bloom > 0.0f) gl::set(prog, "uBloom", q.bloom);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, tex);
+  // The coarse levels the glow is read from, made from this frame.
+  if (q.bloom > 0.0f) glGenerateMipmap(GL_TEXTURE_2D);
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
@@ -882,6 +917,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   GLuint lastTex = static_cast<GLuint>(-1);
   GLuint lastVao = 0;
   int cull = -1;
+  float glowPhase = 1.0f;  // the opaque draws write the glow mask
   auto drawList = [&](const std::vector<Draw>& list, size_t from, size_t to) {
     for (size_t i = from; i < to;) {
       const Draw& d = list[i];
@@ -892,6 +928,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       if (&want != prog) {
         usePass(want);
         prog = &want;
+        if (prog->glowAlpha >= 0) glUniform1f(prog->glowAlpha, glowPhase);
         lastMat = nullptr;
         ++stats.programChanges;
       }
@@ -967,8 +1004,11 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   if (!transparent.empty()) {
     beginPass(kTransparentPass);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Colour blended by opacity; the glow mask underneath stays as it is.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
+    glowPhase = 0.0f;
+    prog = nullptr;
     drawList(opaque, nOpaque, opaque.size());
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -1027,8 +1067,9 @@ void Renderer::Impl::drawParticles(const glm::mat4& view, const glm::mat4& viewP
     gl::set(particleProg, "uViewProj", viewProj);
     gl::set(particleProg, "uAdditive", additive ? 1 : 0);
     glEnable(GL_BLEND);
+    // Additive particles (flames, sparks) add to the glow mask too.
     if (additive) glBlendFunc(GL_ONE, GL_ONE);
-    else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     glBindVertexArray(particleVao);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo);

@@ -93,6 +93,9 @@ in vec4 vColor;
 layout(location = 0) out vec4 oColor;
 uniform vec4 uColor;
 uniform vec3 uEmissive;
+// 1 in the opaque pass: alpha then carries how much a pixel glows (the
+// composite's bloom reads it); 0 for blended draws, whose alpha is opacity.
+uniform float uGlowAlpha;
 #ifdef TEXTURED
 in vec2 vUv;
 uniform sampler2D uTex;
@@ -170,7 +173,7 @@ void main() {
   base *= texture(uTex, vUv * uTexScale);
 #endif
 #ifdef UNLIT
-  oColor = vec4(base.rgb + uEmissive, base.a);
+  oColor = vec4(base.rgb + uEmissive, mix(base.a, clamp(dot(uEmissive, vec3(0.5)), 0.0, 1.0), uGlowAlpha));
 #else
   vec3 albedo = base.rgb * base.rgb;  // to linear, near enough
   vec3 toCam = uCamPos - vWorld;
@@ -221,7 +224,9 @@ void main() {
   color += uEmissive * uEmissive;
   color = sqrt(max(color, vec3(0.0)));
   float f = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
-  oColor = vec4(mix(color, uFogColor, f * f * (3.0 - 2.0 * f)), base.a);
+  float fog = f * f * (3.0 - 2.0 * f);
+  float glow = clamp(dot(uEmissive, vec3(0.5)), 0.0, 1.0) * (1.0 - fog);
+  oColor = vec4(mix(color, uFogColor, fog), mix(base.a, glow, uGlowAlpha));
 #endif
 }
 )";
@@ -327,7 +332,7 @@ void main() {
     c = s;
   }
 #endif
-  oColor = vec4(c, 1.0);
+  oColor = vec4(c, 0.0);  // alpha: no glow
 }
 )";
 
@@ -405,12 +410,47 @@ void main() {
 )";
 
 inline constexpr const char* kCompositeFragment = R"(
+// FXAA: edge anti-aliasing on the finished picture, in the same pass that
+// scales it to the output. Four bilinear taps half a texel off on the
+// diagonals see the 3x3 neighbourhood (each is the mean of a 2x2 block);
+// where their luma changes, two more taps blend along the edge. Branch
+// free: a software rasteriser runs both sides of a branch anyway.
+// BLOOM: emissive pixels (their alpha, written by the opaque pass) glow
+// through two coarse mip levels of the scene, added in linear light.
 in vec2 vUv;
 layout(location = 0) out vec4 oColor;
 uniform sampler2D uScene;
 uniform vec2 uSceneTexel;  // one texel of the scene in uv
+#ifdef BLOOM
+uniform float uBloom;
+#endif
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  oColor = vec4(texture(uScene, vUv).rgb, 1.0);
+  vec3 c = textureLod(uScene, vUv, 0.0).rgb;
+#ifdef FXAA
+  vec2 h = uSceneTexel * 0.5;
+  float nw = luma(textureLod(uScene, vUv + vec2(-h.x, h.y), 0.0).rgb);
+  float ne = luma(textureLod(uScene, vUv + vec2(h.x, h.y), 0.0).rgb);
+  float sw = luma(textureLod(uScene, vUv + vec2(-h.x, -h.y), 0.0).rgb);
+  float se = luma(textureLod(uScene, vUv + vec2(h.x, -h.y), 0.0).rgb);
+  float m = luma(c);
+  float lo = min(m, min(min(nw, ne), min(sw, se)));
+  float hi = max(m, max(max(nw, ne), max(sw, se)));
+  vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+  float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-3.0), vec2(3.0)) * uSceneTexel;
+  vec3 a = 0.5 * (textureLod(uScene, vUv - dir * 0.25, 0.0).rgb + textureLod(uScene, vUv + dir * 0.25, 0.0).rgb);
+  // Flat areas keep their pixel; the blend never leaves the neighbourhood's range.
+  float edge = smoothstep(0.04, 0.12, hi - lo) * step(lo - 0.004, luma(a)) * step(luma(a), hi + 0.004);
+  c = mix(c, a, edge);
+#endif
+#ifdef BLOOM
+  vec4 g1 = textureLod(uScene, vUv, 2.0);
+  vec4 g2 = textureLod(uScene, vUv, 4.0);
+  vec3 glow = g1.rgb * g1.rgb * g1.a * 0.7 + g2.rgb * g2.rgb * g2.a * 1.1;
+  c = sqrt(c * c + glow * uBloom);
+#endif
+  oColor = vec4(c, 1.0);
 }
 )";
 

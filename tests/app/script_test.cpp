@@ -118,10 +118,15 @@ TEST(CommandLine, ParsesAndRejects) {
   EXPECT_EQ(cl.scene, "Garage");
   ASSERT_TRUE(app::parseCommandLine({"--resolution-scale", "0.6"}, cl, err));
   EXPECT_FLOAT_EQ(cl.resolutionScale, 0.6f);
+  ASSERT_TRUE(app::parseCommandLine({"--window", "1920x1080"}, cl, err)) << err;
+  EXPECT_EQ(cl.windowWidth, 1920);
+  EXPECT_EQ(cl.windowHeight, 1080);
   for (std::vector<std::string> bad : {std::vector<std::string>{"--frames"}, {"--frames", "-3"}, {"--fixed-dt", "0"},
                                        {"--warp"}, {"--frames", "99999999999999999999999"}, {"--frames", "1e3"},
                                        {"--fixed-dt", "1e-300"}, {"--headless", "--screenshot", "x.png"},
-                                       {"--resolution-scale", "0.1"}, {"--resolution-scale", "nan"}}) {
+                                       {"--resolution-scale", "0.1"}, {"--resolution-scale", "nan"},
+                                       {"--window", "1920"}, {"--window", "1920x"}, {"--window", "x1080"},
+                                       {"--window", "100x100"}, {"--window", "1920x1080x2"}}) {
     app::CommandLine c;
     EXPECT_FALSE(app::parseCommandLine(bad, c, err)) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
   }
