@@ -22,6 +22,7 @@ Settings settings(int level) {
       s.particleScale = 0.35f;
       s.drawDistance = 220.0f;
       s.minResolutionScale = 0.6f;
+      s.trilinear = false;
       break;
     case kMedium:
       s.resolutionScale = 1.0f;

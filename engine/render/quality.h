@@ -27,6 +27,7 @@ struct Settings {
   // Edge anti-aliasing and glow on emissive parts, both in the composite.
   bool antiAlias = true;
   float bloom = 0.0f;  // strength; 0 off
+  bool trilinear = true;  // textures blend two mip levels
 };
 Settings settings(int level);
 inline Settings current() { return settings(level()); }

@@ -119,7 +119,8 @@ enum LitFeature : unsigned {
   kShadowed = 16,
   kSpot = 32,
   kCoat = 64,
-  kLitVariants = 128
+  kEmissive = 128,
+  kLitVariants = 256
 };
 
 struct LitProgram {
@@ -382,6 +383,39 @@ struct Renderer::Impl {
     return a.material == b.material && a.gpu == b.gpu && a.sub == b.sub;
   }
 
+  // Instanced runs (one mesh range, one material) nearest first: the depth
+  // test then throws away what a nearer run hides before it is shaded, and
+  // a software rasteriser's frame is mostly shading. The program and
+  // material changes this costs are cheap beside the pixels it saves.
+  std::vector<Draw> sorted;
+  struct Run {
+    float nearest;
+    size_t from, to;
+  };
+  std::vector<Run> runs;
+  void sortNearestFirst(std::vector<Draw>& list) {
+    std::sort(list.begin(), list.end(), [](const Draw& a, const Draw& b) {
+      if (a.material != b.material) return a.material < b.material;
+      if (a.gpu != b.gpu) return a.gpu < b.gpu;
+      if (a.sub != b.sub) return a.sub < b.sub;
+      return a.distance < b.distance;
+    });
+    runs.clear();
+    for (size_t i = 0; i < list.size();) {
+      size_t j = i + 1;
+      while (j < list.size() && sameRun(list[j], list[i])) ++j;
+      runs.push_back({list[i].distance, i, j});
+      i = j;
+    }
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+      return a.nearest != b.nearest ? a.nearest < b.nearest : a.from < b.from;
+    });
+    sorted.clear();
+    for (const Run& r : runs) sorted.insert(sorted.end(), list.begin() + static_cast<std::ptrdiff_t>(r.from),
+                                            list.begin() + static_cast<std::ptrdiff_t>(r.to));
+    list.swap(sorted);
+  }
+
   // Built on first use; a variant that fails falls back to the plain one.
   LitProgram& litProgram(unsigned features) {
     LitProgram& p = lits[features % kLitVariants];
@@ -395,6 +429,7 @@ struct Renderer::Impl {
     if (features & kShadowed) defines += "#define SHADOWED\n";
     if (features & kSpot) defines += "#define SPOT\n";
     if (features & kCoat) defines += "#define CLEAR_COAT\n";
+    if (features & kEmissive) defines += "#define EMISSIVE\n";
     p.id = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment, defines);
     if (!p.id) {
       p.failed = true;
@@ -608,6 +643,7 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
   if (size.x <= 0 || size.y <= 0) return;
   const quality::Settings q = quality::current();
   if (++frames % 120 == 0) collectMeshes();
+  textures->setTrilinear(q.trilinear);
 
   glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::vec2(size) * q.resolutionScale), glm::ivec2(1));
   // The quality level's own scale only takes a large window down towards
@@ -849,7 +885,8 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
       const GLuint tex = textures->get(mat->texture());
       unsigned features = tex ? kTextured : 0u;
       if (mat->unlit()) features |= kUnlit;
-      else features |= (mat->gloss() > 0.0f ? kGloss : 0u) | (mat->doubleSided() ? kTwoSided : 0u) | (shadows ? kShadowed : 0u) | spotFeature;
+      else features |= (mat->gloss() > 0.0f ? kGloss : 0u) | (mat->doubleSided() ? kTwoSided : 0u) | (shadows ? kShadowed : 0u) | spotFeature |
+                        (mat->emissive() != glm::vec3(0.0f) ? kEmissive : 0u);
       // The coat is a second lobe on the glossy path.
       if ((features & kGloss) && mat->clearCoat() > 0.0f) features |= kCoat;
       Draw d{r, gpu, &dm.submeshes()[s], mat, model, dist, features, tex};
@@ -872,18 +909,13 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   }
   glClear(GL_DEPTH_BUFFER_BIT);
 
-  // Opaque, grouped by texture and material, then transparent back to front.
+  // Opaque nearest first, then transparent back to front.
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glFrontFace(GL_CW);  // our world is left-handed: outward faces wind clockwise on screen
-  std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-    if (a.features != b.features) return a.features < b.features;
-    if (a.material != b.material) return a.material < b.material;
-    if (a.gpu != b.gpu) return a.gpu < b.gpu;
-    return a.sub < b.sub;
-  });
+  sortNearestFirst(opaque);
   std::sort(transparent.begin(), transparent.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
 
   // Lighting in linear terms, worked out once here rather than per pixel.

@@ -6,7 +6,7 @@ namespace sl::shaders {
 
 // The lit program comes in variants, one define per feature a material or
 // the quality level asks for (UNLIT, TEXTURED, GLOSS, TWO_SIDED, SHADOWED,
-// SPOT for headlights at night):
+// SPOT for headlights at night, EMISSIVE for a glow of its own):
 // a software rasteriser runs both sides of a uniform branch, so what a
 // surface doesn't use must not be in its program at all. Matte one-sided
 // surfaces are lit at their vertices (the sun is a directional light, so
@@ -14,6 +14,11 @@ namespace sl::shaders {
 inline constexpr const char* kLitVertex = R"(
 #if defined(GLOSS) || defined(TWO_SIDED)
 #define PER_PIXEL
+#endif
+// Lit at the vertices with nothing added per pixel, the gamma step folds
+// into the light: sqrt(albedo * light) is base colour * sqrt(light).
+#if !defined(UNLIT) && !defined(PER_PIXEL) && !defined(SHADOWED) && !defined(SPOT) && !defined(EMISSIVE)
+#define GAMMA_AT_VERTEX
 #endif
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -32,8 +37,12 @@ uniform vec3 uToSun;
 uniform vec3 uSunLinear;
 uniform vec3 uAmbientDown;
 uniform vec3 uAmbientUp;
+#ifdef GAMMA_AT_VERTEX
+out vec3 vLitRoot;  // the square root of the light
+#else
 out vec3 vAmbient;
 out vec4 vSun;  // sun light, and the cosine the shadow bias needs
+#endif
 #ifdef SPOT
 out vec3 vNormal;  // a cone's edge needs the light per pixel
 #endif
@@ -62,8 +71,12 @@ void main() {
 #else
   vec3 n = normalize(normal);
   float ndl = max(dot(n, uToSun), 0.0);
+#ifdef GAMMA_AT_VERTEX
+  vLitRoot = sqrt(mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5) + uSunLinear * ndl);
+#else
   vAmbient = mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5);
   vSun = vec4(uSunLinear * ndl, ndl);
+#endif
 #ifdef SPOT
   vNormal = normal;
 #endif
@@ -88,6 +101,9 @@ inline constexpr const char* kLitFragment = R"(
 #if defined(GLOSS) || defined(TWO_SIDED)
 #define PER_PIXEL
 #endif
+#if !defined(UNLIT) && !defined(PER_PIXEL) && !defined(SHADOWED) && !defined(SPOT) && !defined(EMISSIVE)
+#define GAMMA_AT_VERTEX
+#endif
 in vec3 vWorld;
 in vec4 vColor;
 layout(location = 0) out vec4 oColor;
@@ -111,6 +127,8 @@ uniform vec3 uToSun;
 uniform vec3 uSunLinear;     // sun colour, linear
 uniform vec3 uAmbientDown;   // linear ambient for a face looking down
 uniform vec3 uAmbientUp;     // and up
+#elif defined(GAMMA_AT_VERTEX)
+in vec3 vLitRoot;
 #else
 in vec3 vAmbient;
 in vec4 vSun;
@@ -174,6 +192,11 @@ void main() {
 #endif
 #ifdef UNLIT
   oColor = vec4(base.rgb + uEmissive, mix(base.a, clamp(dot(uEmissive, vec3(0.5)), 0.0, 1.0), uGlowAlpha));
+#elif defined(GAMMA_AT_VERTEX)
+  float dist = length(uCamPos - vWorld);
+  float f = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
+  // No glow of its own: the glow mask is clear.
+  oColor = vec4(mix(base.rgb * vLitRoot, uFogColor, f * f * (3.0 - 2.0 * f)), mix(base.a, 0.0, uGlowAlpha));
 #else
   vec3 albedo = base.rgb * base.rgb;  // to linear, near enough
   vec3 toCam = uCamPos - vWorld;

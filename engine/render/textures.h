@@ -37,6 +37,10 @@ class TextureCache {
 
   GLuint get(const std::string& name);
   GLuint white() const { return white_; }
+  // Trilinear filtering blends two mip levels; without it each pixel reads
+  // one, about half the texture work of a software rasteriser.
+  void setTrilinear(bool on);
+  bool trilinear() const { return trilinear_; }
 
  private:
   GLuint upload(const Picture& p, bool repeat);
@@ -53,6 +57,7 @@ class TextureCache {
   std::map<std::string, LiveTexture, std::less<>> live_;
   std::set<std::string, std::less<>> missing_;
   GLuint white_ = 0;
+  bool trilinear_ = true;
 };
 
 }  // namespace sl
