@@ -158,7 +158,12 @@ bool Localization::hasKey(std::string_view key) const { return tables_[0].texts.
 
 std::string Localization::fill(std::string pattern, const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
+    // GCC 12 takes "text" + std::string&& for an overlapping copy (-Wrestrict,
+    // a known false positive at -O2 and above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string slot = "{" + std::to_string(i) + "}";
+#pragma GCC diagnostic pop
     for (size_t at = pattern.find(slot); at != std::string::npos; at = pattern.find(slot, at + args[i].size())) {
       pattern.replace(at, slot.size(), args[i]);
     }

@@ -160,6 +160,12 @@ std::string cleanShownName(std::string_view text) {
   return out;
 }
 
+// GCC 12 sees the vector that assign() just filled as too small for what
+// follows (-Warray-bounds, -Wstringop-overflow: known false positives at -O2
+// and above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 void writeGhostArchive(const GhostArchive& a, std::vector<uint8_t>& out) {
   out.assign(std::begin(kMagic), std::end(kMagic));
   put(out, GhostArchive::kVersion, 2);
@@ -178,6 +184,7 @@ void writeGhostArchive(const GhostArchive& a, std::vector<uint8_t>& out) {
   }
   put(out, fnv1a(out), 8);
 }
+#pragma GCC diagnostic pop
 
 bool readGhostArchive(std::span<const uint8_t> bytes, GhostArchive& a, std::string& why) {
   if (bytes.size() > GhostArchive::kCap) {

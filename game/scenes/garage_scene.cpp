@@ -630,7 +630,12 @@ void buildDailyReward(sl::Object& front, MainMenu& menu) {
   sl::Ref<sl::Object> dRef(&d);
   sl::Ref<sl::Label> amountRef(amount.get<sl::Label>());
   reward.onClaimed = [dRef, amountRef, &e](int value) {
+    // GCC 12 takes "text" + std::string&& for an overlapping copy (-Wrestrict,
+    // a known false positive at -O2 and above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (amountRef) amountRef->setText("+" + std::to_string(value));
+#pragma GCC diagnostic pop
     if (!dRef) return;
     dRef->setActive(true);
     sl::Tweens::of(e).punchScale(*dRef->child(0), {1.3f, 1.3f, 0.0f}).realTime();

@@ -20,7 +20,12 @@ namespace fs = std::filesystem;
 int runGame(const std::string& args, std::string& output) {
   const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "stuntline";
   if (!fs::exists(exe)) return -1;
+  // GCC 12 takes "text" + std::string&& for an overlapping copy (-Wrestrict,
+  // a known false positive at -O2 and above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   const std::string command = "'" + exe.string() + "' " + args + " 2>&1";
+#pragma GCC diagnostic pop
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return -1;
   char buf[512];

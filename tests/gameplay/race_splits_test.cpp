@@ -130,7 +130,9 @@ TEST_F(RaceSplitsRun, TheGhostsSplitsComeFromItsFramesAndItsOwnRunIsLevelAllTheW
     ASSERT_TRUE(pace.arrival(points[k])) << "split " << k;
     EXPECT_NEAR(*pace.arrival(points[k]), logged[k], kFrame) << "split " << k;
     // The gate's place, not just any place: close behind the touch of its volume.
-    if (k < gates.size()) EXPECT_NEAR(logged[k], gates[k], 0.4f) << "split " << k;
+    if (k < gates.size()) {
+      EXPECT_NEAR(logged[k], gates[k], 0.4f) << "split " << k;
+    }
   }
   // Written after the completed run.
   const Splits best = BestSplits::load(sl::prefs(), 1, 0, points.size() - 1);

@@ -40,7 +40,9 @@ TEST_F(PaintShop, FirstOpeningOwnsAndAppliesColourZeroForEveryVehicle) {
     EXPECT_EQ(prefs().getInt("Car" + std::to_string(i) + "Color0"), 1) << i;
     EXPECT_EQ(paintOf(i), own(i)) << i;
     // Unpainted, every vehicle keeps a colour of its own.
-    if (i > 0) EXPECT_NE(paintOf(i), paintOf(i - 1)) << i;
+    if (i > 0) {
+      EXPECT_NE(paintOf(i), paintOf(i - 1)) << i;
+    }
   }
   EXPECT_FALSE(badge(0));
   EXPECT_TRUE(badge(1));

@@ -52,7 +52,12 @@ class LanguageTexts {
           exact_.insert(t);
           continue;
         }
+        // GCC 12 takes "text" + std::string&& for an overlapping copy (-Wrestrict,
+        // a known false positive at -O2 and above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         patterns_.emplace_back("^" + std::regex_replace(escape(t), std::regex(R"(\\\{[0-9a-z]*\\\})"), "(.+)") + "$");
+#pragma GCC diagnostic pop
       }
     }
   }

@@ -157,6 +157,10 @@ TEST(PrefStoreRecovery, LogFilesWithoutTheirStoreAreNotReplayedIntoANewOne) {
 // reports k on the pipe once commitFrame(k) has returned. Between commits it
 // leaves half a frame of writes uncommitted. In the background the store's
 // thread writes what commitFrame(k) handed it some time later.
+// GCC 12 takes "text" + std::string&& for an overlapping copy (-Wrestrict,
+// a known false positive at -O2 and above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 [[noreturn]] void writeFrames(const std::string& path, int writeFd, int frames, bool flushSometimes,
                               bool background = false) {
   log::setQuiet(true);
@@ -177,6 +181,7 @@ TEST(PrefStoreRecovery, LogFilesWithoutTheirStoreAreNotReplayedIntoANewOne) {
   }
   _exit(0);  // no destructor: what is not committed is gone
 }
+#pragma GCC diagnostic pop
 
 int lastReported(int readFd) {
   int frame = 0, value = 0;
@@ -184,12 +189,17 @@ int lastReported(int readFd) {
   return frame;
 }
 
+// GCC 12 takes "text" + std::string&& for an overlapping copy (-Wrestrict,
+// a known false positive at -O2 and above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 void expectWholeFrame(PrefStore& store, int frame) {
   EXPECT_EQ(store.getInt("Frame"), frame);
   for (int k = 0; k < 20; ++k) EXPECT_EQ(store.getInt("K" + std::to_string(k)), frame) << k;
   EXPECT_EQ(store.getString("S"), std::string(500, 'f') + std::to_string(frame));
   EXPECT_EQ(store.getFloat("F"), static_cast<float>(frame) / 4);
 }
+#pragma GCC diagnostic pop
 
 TEST(PrefStoreRecovery, AnExitWithoutCloseLosesOnlyTheUncommittedWrites) {
   StoreTestDir dir;
@@ -256,7 +266,9 @@ TEST(PrefStoreRecovery, AKilledProcessLosesAtMostItsLastFrame) {
     int frame = store.getInt("Frame");
     if (background) {
       EXPECT_LE(frame, reported + 1);
-      if (round % 2 == 1) EXPECT_GE(frame, reported / 50 * 50);
+      if (round % 2 == 1) {
+        EXPECT_GE(frame, reported / 50 * 50);
+      }
     } else {
       EXPECT_TRUE(frame == reported || frame == reported + 1) << frame << " after " << reported;
     }

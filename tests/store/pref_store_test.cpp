@@ -249,7 +249,9 @@ TEST(PrefStore, BackgroundCheckpointsKeepTheFramesWritesForLater) {
     for (; store.checkpointing(); ++frames) {
       store.setInt("Frame", frames);
       ASSERT_TRUE(store.commitFrame());
-      if (store.checkpointing()) EXPECT_GT(store.pendingCount(), 0u);
+      if (store.checkpointing()) {
+        EXPECT_GT(store.pendingCount(), 0u);
+      }
     }
     store.waitForCheckpoint();
     ASSERT_TRUE(store.commitFrame());
@@ -281,7 +283,12 @@ TEST(PrefStore, TheLogStaysBoundedWhenFramesComeBackToBack) {
   ASSERT_TRUE(store.open(dir.path()));
   std::string big(20000, 'g');
   for (int frame = 1; frame <= 800; ++frame) {
+    // GCC 12 takes "text" + std::string&& for an overlapping copy (-Wrestrict,
+    // a known false positive at -O2 and above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (int k = 0; k < 20; ++k) store.setInt("K" + std::to_string(k), frame);
+#pragma GCC diagnostic pop
     store.setString("Big", big + std::to_string(frame));
     ASSERT_TRUE(store.commitFrame());
   }
