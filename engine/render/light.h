@@ -30,9 +30,9 @@ class Light : public Component {
 };
 
 // A cone of light along its object's forward (+z): a car's headlights. It
-// lights only scenes whose Environment turns spot lights up (night), so no
-// pixel of a day course pays for it; the renderer takes the live one
-// nearest the camera.
+// lights only scenes whose Environment turns spot lights up (night), and
+// only at the quality levels that allow them, so no pixel of a day course
+// pays for it; the renderer takes the live one nearest the camera.
 class SpotLight : public Component {
  public:
   ~SpotLight() override;

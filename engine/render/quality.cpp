@@ -21,6 +21,7 @@ Settings settings(int level) {
       s.shadows = false;
       s.particleScale = 0.35f;
       s.drawDistance = 220.0f;
+      s.spotLights = false;
       s.minResolutionScale = 0.6f;
       s.trilinear = false;
       break;

@@ -28,6 +28,8 @@ struct Settings {
   bool antiAlias = true;
   float bloom = 0.0f;  // strength; 0 off
   bool trilinear = true;  // textures blend two mip levels
+  // Spot lights (headlights) shade every lit pixel: worth it from MEDIUM.
+  bool spotLights = true;
 };
 Settings settings(int level);
 inline Settings current() { return settings(level()); }

@@ -839,7 +839,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   const bool shadows = q.shadows && q.shadowMapSize > 0 && (!sun || sun->shadows());
   // The nearest headlights, and only where the scene turns spot lights up.
   const SpotLight* spot = nullptr;
-  if (env && env->spotLights > 0.0f) {
+  if (env && env->spotLights > 0.0f && q.spotLights) {
     float best = 1e30f;
     for (const SpotLight* l : SpotLight::live()) {
       const float d = glm::length(l->object().position() - camPos);

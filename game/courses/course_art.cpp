@@ -184,7 +184,7 @@ std::unique_ptr<CourseArt> make(const CourseTheme& p) {
   a->lampPost = mat({0.30f, 0.32f, 0.36f, 1});
   // Lit where the theme lights its lamps, else a pale glass.
   const bool lit = p.lights > 0.0f;
-  a->lampHead = lit ? glowing({1.0f, 0.92f, 0.7f, 1}, {1.5f, 1.3f, 0.9f}, 0.0f) : mat({0.85f, 0.85f, 0.8f, 1});
+  a->lampGlass = glm::vec4(0.85f, 0.85f, 0.8f, 1) / a->lampPost->color();
   // Black with a glow of its own: blended over the road, it only adds light.
   a->lampPool = Material::make({0, 0, 0, 1});
   a->lampPool->setEmissive({0.95f, 0.80f, 0.50f});
@@ -192,6 +192,7 @@ std::unique_ptr<CourseArt> make(const CourseTheme& p) {
   a->rail = mat({0.78f, 0.80f, 0.84f, 1});
   a->water = glowing(p.water, glm::vec3(0.0f), 0.7f);
   a->lampArmMesh = meshes::box(glm::vec3(1.0f));
+  a->lampPoleMesh = meshes::cylinder(0.18f, 1.0f, 6);
   a->lampHeadMesh = meshes::box({0.5f, 0.2f, 0.9f});
   a->windows = lit ? glowing({1.0f, 0.85f, 0.5f, 1}, {1.1f, 0.9f, 0.5f}, 0.0f) : glowing({0.3f, 0.4f, 0.5f, 1}, glm::vec3(0.0f), 0.6f);
   a->sky = p.sky;

@@ -25,8 +25,9 @@ struct CourseArt {
   sl::MeshPtr coinMesh, timeMesh, nitroMesh, crateMesh, arrowMesh, postMesh, pillarMesh, treeMesh, rockMesh,
       spinnerMesh, clockMesh;
   sl::MeshPtr treeFarMesh, rockFarMesh, coinFarMesh;  // stand-ins for far away
-  sl::MaterialPtr lampPost, lampHead, lampPool, rail, water, windows;
-  sl::MeshPtr lampArmMesh, lampHeadMesh;
+  sl::MaterialPtr lampPost, lampPool, rail, water, windows;
+  sl::MeshPtr lampPoleMesh, lampArmMesh, lampHeadMesh;
+  glm::vec4 lampGlass{1.0f};  // an unlit lamp's head, over the post's material
   // City blocks of three heights, and the windows of each.
   std::vector<sl::MeshPtr> blockMeshes, blockWindows;
   sl::SkySettings sky;

@@ -165,7 +165,7 @@ constexpr float kVergeChunk = 100.0f;
 constexpr float kVergeTolerance = 0.02f;  // metres a merged quad may stray from the points it skips
 constexpr size_t kVergeMaxSpan = 40;      // points one quad may span
 constexpr size_t kVergeFarStride = 3;
-constexpr float kVergeFarFrom = 130.0f;   // metres from a piece's centre
+constexpr float kVergeFarFrom = 100.0f;   // metres from a piece's centre
 
 bool hasVerge(const CourseDesc& desc, const CoursePoint& p) {
   if (!p.road) return false;
@@ -358,9 +358,10 @@ bool isBridge(const CourseDesc& desc, const CoursePoint& p) {
 }
 
 // Street lamps along the road, in pieces of about kLampChunk metres: the
-// posts and heads as one mesh, and where the theme lights them a pool of
-// light on the road, blended over it (no light of their own to compute).
-constexpr float kLampChunk = 150.0f;
+// posts as one mesh, and where the theme lights them a pool of light on the
+// road blended over it (no light of their own to compute), whose glow also
+// draws the heads: two draw calls a piece.
+constexpr float kLampChunk = 250.0f;
 constexpr float kLampOut = 1.2f;      // post beyond the road edge
 constexpr float kLampHeight = 6.5f;
 constexpr float kLampReach = 2.4f;    // arm over the road
@@ -371,20 +372,15 @@ void buildLamps(sl::Engine& e, Object& parent, const CourseDesc& desc, const Cou
   if (spacing <= 0.0f) return;
   const bool lit = art.look->lights > 0.0f;
   const float clockAt = desc.clock ? CoursePath::kStartLine + 6.0f : -1e9f;
-  sl::MeshBuilder posts, heads, pools;
+  sl::MeshBuilder posts, pools;
   int run = 0, k = 0;
   float chunkFrom = 0.0f;
   auto flush = [&] {
     if (posts.vertexCount() == 0) return;
     Object& o = child(e, parent, numbered("Lamps", run++));
-    sl::MeshBuilder all;
-    all.append(*posts.build());
-    all.beginSubmesh();
-    all.append(*heads.build());
-    addRenderer(o, all.build(), art.lampPost).setMaterial(1, art.lampHead);
+    addRenderer(o, posts.build(), art.lampPost);
     if (lit && pools.vertexCount() > 0) addRenderer(child(e, o, "Light"), pools.build(), art.lampPool, false);
     posts = sl::MeshBuilder();
-    heads = sl::MeshBuilder();
     pools = sl::MeshBuilder();
   };
   for (float d = CoursePath::kStartLine + 14.0f; d < path.finishDistance() - 6.0f; d += spacing, ++k) {
@@ -400,7 +396,7 @@ void buildLamps(sl::Engine& e, Object& parent, const CourseDesc& desc, const Cou
     }
     const glm::vec3 foot = path.surface(d, side * (p.halfWidth + kLampOut)) - glm::vec3(0, 0.05f, 0);
     const glm::vec3 inward = -p.right * side;
-    posts.append(*art.postMesh, glm::scale(glm::translate(glm::mat4(1.0f), foot + glm::vec3(0, kLampHeight * 0.5f, 0)),
+    posts.append(*art.lampPoleMesh, glm::scale(glm::translate(glm::mat4(1.0f), foot + glm::vec3(0, kLampHeight * 0.5f, 0)),
                                            {0.7f, kLampHeight, 0.7f}));
     // The arm, then the head at its end, both turned to face across the road.
     const glm::vec3 top = foot + glm::vec3(0, kLampHeight, 0);
@@ -409,11 +405,15 @@ void buildLamps(sl::Engine& e, Object& parent, const CourseDesc& desc, const Cou
     posts.append(*art.lampArmMesh, glm::translate(glm::mat4(1.0f), top + inward * (kLampReach * 0.5f)) * across *
                                        glm::scale(glm::mat4(1.0f), {0.12f, 0.12f, kLampReach}));
     const glm::vec3 head = top + inward * kLampReach - glm::vec3(0, 0.12f, 0);
-    heads.append(*art.lampHeadMesh, glm::translate(glm::mat4(1.0f), head) * across);
-    if (!lit) continue;
+    const glm::mat4 headAt = glm::translate(glm::mat4(1.0f), head) * across;
+    if (!lit) {
+      posts.append(*art.lampHeadMesh, headAt, art.lampGlass);
+      continue;
+    }
+    pools.append(*art.lampHeadMesh, headAt);
     // The pool: a grid on the road under the head, brightest below it.
     const float centre = side * (p.halfWidth + kLampOut - kLampReach);
-    constexpr int kAlong = 7, kAcross = 5;
+    constexpr int kAlong = 5, kAcross = 3;
     const uint32_t base = static_cast<uint32_t>(pools.vertexCount());
     for (int a = 0; a <= kAlong; ++a) {
       const float along = -kPoolRadius + 2.0f * kPoolRadius * static_cast<float>(a) / kAlong;
