@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <execinfo.h>
+#include <link.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +24,61 @@
 
 // Every heap allocation of the process, to count them per frame.
 static std::atomic<long> g_allocations{0};
+// While set, each allocation's call stack is looked at: one made inside the
+// GL driver (its shader compiler is C++ too) is counted apart.
+static std::atomic<bool> g_splitDriver{false};
+static std::atomic<long> g_driverAllocations{0};
+
+namespace {
+
+struct Range {
+  uintptr_t lo, hi;
+};
+Range g_driver[64];
+int g_driverCount = 0;
+
+bool isDriverLibrary(const char* name) {
+  return name && (std::strstr(name, "_dri.so") || std::strstr(name, "libLLVM") || std::strstr(name, "libgallium") ||
+                  std::strstr(name, "mesa") || std::strstr(name, "libGL") || std::strstr(name, "libEGL") ||
+                  std::strstr(name, "libglapi"));
+}
+
+// The driver's code ranges, once the driver is loaded (after a window opened).
+void findDriver() {
+  g_driverCount = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (!isDriverLibrary(info->dlpi_name)) return 0;
+        for (int i = 0; i < info->dlpi_phnum && g_driverCount < 64; ++i) {
+          const auto& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+          const uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
+          g_driver[g_driverCount++] = {lo, lo + ph.p_memsz};
+        }
+        return 0;
+      },
+      nullptr);
+}
+
+bool calledFromDriver() {
+  void* frames[32];
+  const int n = backtrace(frames, 32);
+  for (int i = 1; i < n; ++i) {
+    const auto pc = reinterpret_cast<uintptr_t>(frames[i]);
+    for (int r = 0; r < g_driverCount; ++r) {
+      if (pc >= g_driver[r].lo && pc < g_driver[r].hi) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (g_splitDriver.load(std::memory_order_relaxed) && calledFromDriver()) {
+    g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
+  }
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -33,6 +90,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace {
+
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double msSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -94,7 +157,7 @@ struct Session {
 // the finish or the result panel when disk work lands on the main thread.
 void BM_PlayAllThirtyLevels(benchmark::State& state) {
   long frames = 0;
-  double wall = 0;
+  double wall = 0, cpu = 0;
   int completed = 0;
   std::vector<double> starts, slowest;
   for (auto _ : state) {
@@ -102,12 +165,14 @@ void BM_PlayAllThirtyLevels(benchmark::State& state) {
       Session s(level);
       starts.push_back(s.startMs);
       auto t0 = std::chrono::steady_clock::now();
+      const double c0 = threadCpuSeconds();
       long f = s.until("AllControls", 60L * 30);
       game::GameManager* gm = game::GameManager::instance.get();
       if (!gm || !gm->ActiveVehicle) continue;
       game::Autopilot::drive(s.host->engine(), *gm->ActiveVehicle, level - 1);
       f += s.until("LevelComplete", 60L * 240);
       wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      cpu += threadCpuSeconds() - c0;
       for (int i = 0; i < 60 * 4; ++i) {  // the result panel's count-ups
         const auto t1 = std::chrono::steady_clock::now();
         s.host->step();
@@ -125,6 +190,9 @@ void BM_PlayAllThirtyLevels(benchmark::State& state) {
   const double simulated = static_cast<double>(frames) / 60.0;
   state.counters["levels_completed"] = completed;
   state.counters["sim_x_real"] = simulated / wall;
+  // The same on the main thread's own CPU time: what an idle core would do
+  // (a busy machine takes the core away now and then).
+  state.counters["sim_x_cpu"] = simulated / cpu;
   state.counters["ns_per_frame"] = wall * 1e9 / static_cast<double>(frames);
   if (!starts.empty()) {
     state.counters["start_ms_first"] = starts.front();
@@ -161,9 +229,10 @@ void BM_AllocationsPerDrivingFrame(benchmark::State& state) {
 BENCHMARK(BM_AllocationsPerDrivingFrame)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The same for a frame drawn offscreen at 1280x720 (level 1, the HUD's
-// labels changing as the clock runs): the game's and the engine's own heap
-// allocations, counted through operator new (the GL driver's C allocations
-// are not).
+// labels changing as the clock runs, the speed every frame): the game's and
+// the engine's own heap allocations, counted through operator new. The GL
+// driver's C allocations are not seen; its C++ ones (the software
+// rasteriser's shader compiler) are counted apart, by call stack.
 void BM_AllocationsPerRenderedFrame(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   char tmpl[] = "/tmp/stuntline-abench-XXXXXX";
@@ -197,14 +266,19 @@ void BM_AllocationsPerRenderedFrame(benchmark::State& state) {
       game::Autopilot::drive(host.engine(), *gm->ActiveVehicle, 0);
     }
     for (int i = 0; i < 120; ++i) frame();  // up to speed, every text drawn once
+    findDriver();
     long frames = 0;
-    const long before = g_allocations.load();
+    const long before = g_allocations.load(), driverBefore = g_driverAllocations.load();
+    g_splitDriver = true;
     for (auto _ : state) {
       frame();
       ++frames;
     }
+    g_splitDriver = false;
+    const long driver = g_driverAllocations.load() - driverBefore;
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+        static_cast<double>(g_allocations.load() - before - driver) / static_cast<double>(frames);
+    state.counters["driver_allocs_per_frame"] = static_cast<double>(driver) / static_cast<double>(frames);
   }
   std::filesystem::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -26,6 +27,12 @@ struct BenchDir {
   }
   std::string dir;
 };
+
+double threadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
 
 // A store the size of a late save: every level and vehicle key filled.
 void fill(sl::PrefStore& store) {
@@ -131,7 +138,7 @@ void BM_CommitFrame20Keys(benchmark::State& state) {
     keys.push_back("TimeInMission" + std::to_string(n));
   }
   int32_t frame = 0;
-  double worst = 0;
+  double worst = 0, worstCpu = 0;
   int over = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -142,12 +149,17 @@ void BM_CommitFrame20Keys(benchmark::State& state) {
     }
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuUs();
     store.commitFrame();
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     worst = std::max(worst, us);
+    worstCpu = std::max(worstCpu, threadCpuUs() - cpu0);
     over += us > 2000;
   }
   state.counters["worst_us"] = worst;
+  // The main thread's own time in its worst commit: a wall time far above
+  // it was the machine running something else meanwhile.
+  state.counters["worst_cpu_us"] = worstCpu;
   state.counters["over_2ms"] = over;
 }
 BENCHMARK(BM_CommitFrame20Keys)->Unit(benchmark::kMicrosecond);
@@ -164,7 +176,7 @@ void BM_CommitFrame20KeysAt60Fps(benchmark::State& state) {
   fill(store);
   store.commitFrame();
   int32_t frame = 0;
-  double worst = 0;
+  double worst = 0, worstCpu = 0;
   int over = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -173,12 +185,17 @@ void BM_CommitFrame20KeysAt60Fps(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuUs();
     store.commitFrame();
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     worst = std::max(worst, us);
+    worstCpu = std::max(worstCpu, threadCpuUs() - cpu0);
     over += us > 2000;
   }
   state.counters["worst_us"] = worst;
+  // The main thread's own time in its worst commit: a wall time far above
+  // it was the machine running something else meanwhile.
+  state.counters["worst_cpu_us"] = worstCpu;
   state.counters["over_2ms"] = over;
 }
 BENCHMARK(BM_CommitFrame20KeysAt60Fps)->Unit(benchmark::kMicrosecond)->Iterations(600);

@@ -187,14 +187,21 @@ float FontAtlas::width(std::string_view utf8, float pixels) {
   return w;
 }
 
-std::vector<FontAtlas::Line> FontAtlas::layout(std::string_view utf8, float pixels, float maxWidth) {
-  std::vector<Line> lines;
+void FontAtlas::layout(std::string_view utf8, float pixels, float maxWidth, std::vector<Line>& lines) {
+  size_t count = 0;
+  auto add = [&lines, &count](std::string_view text, float width) {
+    if (count == lines.size()) lines.emplace_back();
+    lines[count].text.assign(text);
+    lines[count].width = width;
+    ++count;
+  };
   size_t start = 0;
   while (start <= utf8.size()) {
     size_t nl = utf8.find('\n', start);
     std::string_view para = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (maxWidth <= 0.0f || width(para, pixels) <= maxWidth) {
-      lines.push_back({std::string(para), width(para, pixels)});
+    const float whole = width(para, pixels);
+    if (maxWidth <= 0.0f || whole <= maxWidth) {
+      add(para, whole);
     } else {
       // Greedy word wrap; a word wider than the line stays whole.
       std::string line;
@@ -204,7 +211,7 @@ std::vector<FontAtlas::Line> FontAtlas::layout(std::string_view utf8, float pixe
         std::string_view word = para.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
         std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
         if (!line.empty() && width(candidate, pixels) > maxWidth) {
-          lines.push_back({line, width(line, pixels)});
+          add(line, width(line, pixels));
           line = std::string(word);
         } else {
           line = candidate;
@@ -212,12 +219,12 @@ std::vector<FontAtlas::Line> FontAtlas::layout(std::string_view utf8, float pixe
         if (sp == std::string_view::npos) break;
         i = sp + 1;
       }
-      lines.push_back({line, width(line, pixels)});
+      add(line, width(line, pixels));
     }
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
-  return lines;
+  lines.resize(count);
 }
 
 void FontAtlas::quads(std::string_view utf8, float pixels, glm::vec2 origin, std::vector<Quad>& out) {

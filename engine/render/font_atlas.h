@@ -34,8 +34,9 @@ class FontAtlas {
   ~FontAtlas();
 
   GLuint texture() const { return texture_; }
-  // Lines of text wrapped to maxWidth (0: no wrap) at `pixels` size.
-  std::vector<Line> layout(std::string_view utf8, float pixels, float maxWidth);
+  // Lines of text wrapped to maxWidth (0: no wrap) at `pixels` size, into
+  // `lines` (their strings keep their buffers).
+  void layout(std::string_view utf8, float pixels, float maxWidth, std::vector<Line>& lines);
   float lineHeight(float pixels);
   float width(std::string_view utf8, float pixels);
   // Glyph quads of one line with the pen starting at `origin` (the line top).

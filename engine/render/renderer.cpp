@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/core/small_sort.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_shader.h"
 #include "engine/render/light.h"
@@ -209,6 +210,7 @@ struct Renderer::Impl {
   GLuint currentInstances = 0;
   uint64_t nextInstanceBuffer = 0;
   std::vector<glm::mat4> instances;
+  std::vector<Camera*> cams;  // kept: a frame allocates nothing
   std::vector<ParticleVertex> particleVerts;
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<UiRenderer> ui;
@@ -664,7 +666,7 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
 
   const Light* sun = nullptr;
   const Environment* env = nullptr;
-  std::vector<Camera*> cams;
+  cams.clear();
   // The live lists are cheap to scan; first live sun and environment win.
   for (const auto& root : engine.roots()) {
     if (!root->activeInHierarchy()) continue;
@@ -675,7 +677,7 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
   for (Camera* c : Camera::enabledCameras()) {
     if (c->isActiveAndEnabled()) cams.push_back(c);
   }
-  std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+  smallStableSort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
 
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
   glViewport(0, 0, sceneSize.x, sceneSize.y);

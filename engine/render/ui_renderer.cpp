@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/small_sort.h"
 #include "engine/render/font_atlas.h"
 #include "engine/render/gl_shader.h"
 #include "engine/render/textures.h"
@@ -236,7 +237,7 @@ struct UiRenderer::Impl {
   void drawImage(const Image& img, const UiRect& r);
   void drawLabel(const Label& label, const UiRect& r, float alphaScale = 1.0f);
   // The label's lines at a size (lowered in place) that keeps them in the box.
-  std::vector<FontAtlas::Line> fitLabel(const Label& label, float& pixels, glm::vec2 box);
+  void fitLabel(const Label& label, float& pixels, glm::vec2 box, std::vector<FontAtlas::Line>& lines);
   void drawSlider(const Slider& slider, const UiRect& r, bool hasImage);
   void drawCaret(const InputField& field);
   void drawToast(const Platform::Toast& toast);
@@ -295,7 +296,7 @@ void UiRenderer::draw(Engine& engine, glm::ivec2 size) {
   }
   const auto& toast = engine.platform().toast();
   if (roots.empty() && !toast) return;
-  std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  smallStableSort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -422,13 +423,20 @@ void UiRenderer::Impl::text(const std::string& str, float pixels, glm::vec2 topL
   }
 }
 
-std::vector<FontAtlas::Line> UiRenderer::Impl::fitLabel(const Label& label, float& pixels, glm::vec2 box) {
+// Into `lines`, whose strings keep their buffers: a label whose value changes
+// every frame (the speed) is laid out again without allocating.
+void UiRenderer::Impl::fitLabel(const Label& label, float& pixels, glm::vec2 box, std::vector<FontAtlas::Line>& lines) {
   const std::string& text = label.text();
   if (label.overflow() == TextOverflow::Ellipsis) {
     float w = font->width(text, pixels);
     if (w > box.x) pixels = std::max(pixels * box.x / w, pixels * 0.8f);
     w = font->width(text, pixels);
-    if (w <= box.x) return {{text, w}};
+    lines.resize(1);
+    if (w <= box.x) {
+      lines[0].text.assign(text);
+      lines[0].width = w;
+      return;
+    }
     // Cut whole code points until the rest and the ellipsis fit.
     const std::string dots = "\xE2\x80\xA6";
     std::string cut = text;
@@ -440,10 +448,12 @@ std::vector<FontAtlas::Line> UiRenderer::Impl::fitLabel(const Label& label, floa
       w = font->width(cut + dots, pixels);
       if (w <= box.x) break;
     }
-    return {{cut + dots, w}};
+    lines[0].text = cut + dots;
+    lines[0].width = w;
+    return;
   }
   // A longer language or a long word: smaller, not out of the box.
-  auto lines = font->layout(text, pixels, box.x);
+  font->layout(text, pixels, box.x, lines);
   const float floor = pixels * 0.6f;
   for (int i = 0; i < 5 && pixels > floor; ++i) {
     float widest = 0.0f;
@@ -451,9 +461,8 @@ std::vector<FontAtlas::Line> UiRenderer::Impl::fitLabel(const Label& label, floa
     const float tall = font->lineHeight(pixels) * static_cast<float>(lines.size());
     if (widest <= box.x + 1.0f && tall <= box.y * 1.25f + 1.0f) break;
     pixels = std::max(floor, pixels * 0.88f);
-    lines = font->layout(text, pixels, box.x);
+    font->layout(text, pixels, box.x, lines);
   }
-  return lines;
 }
 
 void UiRenderer::Impl::drawLabel(const Label& label, const UiRect& r, float alphaScale) {
@@ -485,12 +494,12 @@ const UiRenderer::Impl::LabelLayout& UiRenderer::Impl::layoutOf(const Label& lab
       !l.lines.empty()) {
     return l;
   }
-  l.text = label.text();
+  l.text.assign(label.text());
   l.pixelsIn = pixels;
   l.box = box;
   l.overflow = label.overflow();
   l.pixels = pixels;
-  l.lines = fitLabel(label, l.pixels, box);
+  fitLabel(label, l.pixels, box, l.lines);
   return l;
 }
 

@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 #include <vector>
@@ -431,41 +430,32 @@ PrefStore::PrefStore() = default;
 PrefStore::~PrefStore() { close(); }
 
 void PrefStore::waitForCheckpoint() {
-  {
-    std::unique_lock lock(workerMutex_);
-    workerDone_.wait(lock, [this] { return !busy_; });
-  }
+  busy_.wait(true, std::memory_order_acquire);
   if (open_ && db_) collectBackground();
 }
 
 void PrefStore::stopWorker() {
   if (!worker_.joinable()) return;
-  {
-    std::lock_guard lock(workerMutex_);
-    stopWorker_ = true;
-  }
-  workerWake_.notify_one();
+  busy_.wait(true, std::memory_order_acquire);
+  stopWorker_.store(true, std::memory_order_release);
+  workerWake_.release();
   worker_.join();
-  stopWorker_ = false;
+  stopWorker_.store(false, std::memory_order_relaxed);
 }
 
 // The store's thread: one job at a time, the connection all its own while
 // busy_ is set (the main thread touches neither it nor batch_ meanwhile).
 void PrefStore::workerLoop() {
-  std::unique_lock lock(workerMutex_);
   for (;;) {
-    workerWake_.wait(lock, [this] { return busy_ || stopWorker_; });
-    if (!busy_) return;
-    const bool checkpoint = jobCheckpoint_;
-    lock.unlock();
+    workerWake_.acquire();
+    if (stopWorker_.load(std::memory_order_acquire)) return;
     Outcome outcome;
     if (batch_.count > 0 || batch_.clearAll) outcome = writeBatch(batch_);
-    if (outcome.ok && (checkpoint || db_->walPages > kWalLimitPages)) checkpointNow(true);
-    lock.lock();
+    if (outcome.ok && (jobCheckpoint_ || db_->walPages > kWalLimitPages)) checkpointNow(true);
     outcome_ = std::move(outcome);
-    busy_ = false;
     checkpointing_.store(false, std::memory_order_release);
-    workerDone_.notify_all();
+    busy_.store(false, std::memory_order_release);
+    busy_.notify_all();
   }
 }
 
@@ -473,13 +463,10 @@ void PrefStore::startBackground(bool checkpoint) {
   if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
   takePending(batch_);
   if (checkpoint) checkpointing_.store(true, std::memory_order_release);
-  {
-    std::lock_guard lock(workerMutex_);
-    jobCheckpoint_ = checkpoint;
-    jobCollected_ = false;
-    busy_ = true;
-  }
-  workerWake_.notify_one();
+  jobCheckpoint_ = checkpoint;
+  jobCollected_ = false;
+  busy_.store(true, std::memory_order_release);
+  workerWake_.release();
 }
 
 // Acts on the last background job once it is done; false when it failed.
@@ -1005,11 +992,8 @@ bool PrefStore::commitFrame() {
     return true;
   }
   if (!backgroundCheckpoints_) return commit(false);
-  {
-    // The store's thread has the connection; these writes wait a frame.
-    std::lock_guard lock(workerMutex_);
-    if (busy_) return !failing_;
-  }
+  // The store's thread has the connection; these writes wait a frame.
+  if (busy_.load(std::memory_order_acquire)) return !failing_;
   const bool ok = db_ ? collectBackground() : true;
   if (writeBlocked_) {
     retryWriting();

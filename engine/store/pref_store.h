@@ -1,11 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <semaphore>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -184,13 +183,14 @@ class PrefStore {
   bool backgroundCheckpoints_ = false;
   std::atomic<bool> checkpointing_{false};
   // The store's thread and its one job: write batch_, then checkpoint when
-  // asked or when the log has grown long. busy_ belongs to the mutex.
+  // asked or when the log has grown long. The main thread never waits on a
+  // lock the store's thread may hold: it reads busy_, and wakes the thread
+  // with a semaphore.
   std::thread worker_;
-  std::mutex workerMutex_;
-  std::condition_variable workerWake_, workerDone_;
-  bool busy_ = false;
-  bool jobCheckpoint_ = false;
-  bool stopWorker_ = false;
+  std::binary_semaphore workerWake_{0};
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> stopWorker_{false};
+  bool jobCheckpoint_ = false;  // set before the wake, read after it
   bool jobCollected_ = true;  // the main thread has settled the last job's outcome
   Batch batch_;
   Outcome outcome_;

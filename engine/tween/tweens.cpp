@@ -62,6 +62,10 @@ Tweens::Tween* Tweens::lookup(TweenId id) {
 
 const Tweens::Tween* Tweens::lookup(TweenId id) const { return const_cast<Tweens*>(this)->lookup(id); }
 
+namespace {
+constexpr size_t kSpareTweens = 64;
+}  // namespace
+
 TweenHandle Tweens::start(Object& target, TweenProperty property, const glm::vec3& to, float seconds) {
   glm::vec3 probe;
   if (!readProperty(target, property, probe)) return {};
@@ -69,7 +73,14 @@ TweenHandle Tweens::start(Object& target, TweenProperty property, const glm::vec
     log::warning("Tween on \"" + target.name() + "\" duration is not a time; it ends at once");
     seconds = 0.0f;
   }
-  auto t = std::make_unique<Tween>();
+  // A pulse that restarts every second allocates nothing.
+  std::unique_ptr<Tween> t;
+  if (spare_.empty()) {
+    t = std::make_unique<Tween>();
+  } else {
+    t = std::move(spare_.back());
+    spare_.pop_back();
+  }
   t->id = TweenId{nextId_++};
   t->target = &target;
   t->property = property;
@@ -200,7 +211,16 @@ void Tweens::onAnimate() {
     if (Clip* c = clips_[i].get()) c->advance(static_cast<float>(gameDt), static_cast<float>(realDt));
   }
 
-  std::erase_if(tweens_, [](const auto& t) { return t->dead; });
+  size_t kept = 0;
+  for (auto& t : tweens_) {
+    if (!t->dead) {
+      tweens_[kept++] = std::move(t);
+    } else if (spare_.size() < kSpareTweens) {
+      *t = Tween{};  // lets go of its target and callbacks now
+      spare_.push_back(std::move(t));
+    }
+  }
+  tweens_.resize(kept);
   std::erase_if(clips_, [](const Ref<Clip>& ref) {
     Clip* c = ref.get();
     if (c && c->playing_) return false;

@@ -117,6 +117,7 @@ class Tweens : public EngineSystem {
 
   Engine& engine_;
   std::vector<std::unique_ptr<Tween>> tweens_;
+  std::vector<std::unique_ptr<Tween>> spare_;  // ended, kept for the next starts
   std::vector<Ref<Clip>> clips_;
   uint64_t nextId_ = 1;
 };
