@@ -23,10 +23,14 @@ struct Settings {
   int shadowMapSize = 0;
   float particleScale = 1.0f;  // of each system's particle budget
   float drawDistance = 400.0f;  // metres; far plane and culling
+  // Off by default: on a software rasteriser 2x multisampling more than
+  // doubled a frame's work.
   int msaaSamples = 0;
-  // Edge anti-aliasing and glow on emissive parts, both in the composite.
+  // An edge filter (FXAA) and the bloom run in the composite pass, which a
+  // frame pays for only when the 3D view is scaled: forcing that pass on a
+  // full-size frame cost a software rasteriser over half a frame more.
   bool antiAlias = true;
-  float bloom = 0.0f;  // strength; 0 off
+  float bloom = 0.0f;  // glow on emissive parts, in the composite; 0 off
   bool trilinear = true;  // textures blend two mip levels
   // Spot lights (headlights) shade every lit pixel: worth it from MEDIUM.
   bool spotLights = true;

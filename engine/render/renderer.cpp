@@ -526,12 +526,14 @@ struct Renderer::Impl {
   // cameras draw straight into it: a software rasteriser pays a full pass
   // over every pixel for each copy.
   static bool needsComposite(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) {
-    return sceneSize != size || q.msaaSamples > 0 || q.antiAlias || q.bloom > 0.0f;
+    return sceneSize != size || q.msaaSamples > 0;
   }
   // Mip levels the scene texture needs: the bloom reads down to level 4.
   static int sceneLevels(const quality::Settings& q) { return q.bloom > 0.0f ? 5 : 1; }
+  // The edge filter only for a scene that could not be multisampled.
+  bool edgeFilter(const quality::Settings& q) const { return q.antiAlias && scene.samples == 0; }
   GLuint compositeProgram(const quality::Settings& q) {
-    const size_t k = (q.antiAlias ? 1u : 0u) | (q.bloom > 0.0f ? 2u : 0u);
+    const size_t k = (edgeFilter(q) ? 1u : 0u) | (q.bloom > 0.0f ? 2u : 0u);
     if (k == 0) return compositeProg;
     if (!composites[k] && !compositeFailed[k]) {
       std::string defines = (k & 1) ? "#define FXAA\n" : "";
@@ -716,6 +718,15 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
 void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Settings& q) {
   beginPass(kCompositePass);
   GLuint tex = scene.texture;
+  if (scene.samples > 0 && scene.size == size && q.bloom <= 0.0f) {
+    // Multisampled at full size with nothing else to do: the resolve itself
+    // writes the output, no further pass over the picture.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    endPass();
+    return;
+  }
   if (scene.samples > 0) {
     if (!resolved.ensure(scene.size, 0, false, sceneLevels(q))) {
       endPass();

@@ -433,8 +433,8 @@ void main() {
 )";
 
 inline constexpr const char* kCompositeFragment = R"(
-// FXAA: edge anti-aliasing on the finished picture, in the same pass that
-// scales it to the output. Four bilinear taps half a texel off on the
+// FXAA (where the scene could not be multisampled): edge anti-aliasing on
+// the finished picture, in the pass that scales it. Four bilinear taps half a texel off on the
 // diagonals see the 3x3 neighbourhood (each is the mean of a 2x2 block);
 // where their luma changes, two more taps blend along the edge. Branch
 // free: a software rasteriser runs both sides of a branch anyway.

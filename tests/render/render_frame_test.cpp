@@ -198,11 +198,17 @@ TEST_P(RenderFrame, AtALowerScaleOnlyTheSceneHasFewerPixels) {
   EXPECT_NEAR(scaled, sharp, sharp / 20) << "the label lost its edges";
 }
 
-// Every level smooths the box's silhouette (pixels part box, part sky
-// along its edge, where a bare raster steps from one to the other); the
-// levels with bloom let a lamp glow into the sky beside it.
+// Whenever the 3D view goes through the composite (here scaled down a
+// little, as adaptive resolution does), every level smooths the box's
+// silhouette (pixels part box, part sky along its edge, where a bare raster
+// steps from one to the other); the levels with bloom let a lamp glow into
+// the sky beside it.
 TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
   if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  struct ScaleGuard {
+    ScaleGuard() { sl::quality::setFixedResolutionScale(0.9f); }
+    ~ScaleGuard() { sl::quality::setFixedResolutionScale(0.0f); }
+  } scaled;
   buildScene();
   auto lamp = sl::Material::make({1.0f, 0.9f, 0.6f, 1.0f});
   lamp->setEmissive({1.6f, 1.4f, 1.0f});
