@@ -10,6 +10,7 @@
 #include "app/script_runner.h"
 #include "engine/core/log.h"
 #include "engine/render/quality.h"
+#include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "game/courses/autopilot.h"
 
@@ -221,6 +222,8 @@ int run(const CommandLine& cl) {
     }
   }
   if (!host.ensureStarted()) return 2;
+  // A menu where nothing moves is not drawn again frame after frame.
+  if (sl::Renderer* r = window->renderer()) r->setRestWhenStill(true);
   double dt = cl.fixedDt;
   long frames = 0;
   const bool loop = cl.frames >= 0 || cl.script.empty();

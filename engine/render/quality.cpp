@@ -66,11 +66,14 @@ void setFixedResolutionScale(float scale) { g_fixedScale = scale > 0.0f ? std::c
 namespace screen {
 namespace {
 int g_targetFps = 60;
+int g_idleFps = 0;
 bool g_keepAwake = false;
 }  // namespace
 
 int targetFrameRate() { return g_targetFps; }
 void setTargetFrameRate(int fps) { g_targetFps = fps; }
+int idleFrameRate() { return g_idleFps; }
+void setIdleFrameRate(int fps) { g_idleFps = fps; }
 bool keepAwake() { return g_keepAwake; }
 void setKeepAwake(bool on) { g_keepAwake = on; }
 

@@ -58,6 +58,10 @@ namespace screen {
 int targetFrameRate();
 // 0 or less: as fast as the display allows.
 void setTargetFrameRate(int fps);
+// A lower rate once no input has come for a while (a menu left alone);
+// 0, the default, for none.
+int idleFrameRate();
+void setIdleFrameRate(int fps);
 // The phone's "never sleep": the desktop keeps its screen saver away.
 bool keepAwake();
 void setKeepAwake(bool on);

@@ -19,6 +19,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/small_sort.h"
+#include "engine/media/live_picture.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_shader.h"
 #include "engine/render/light.h"
@@ -217,6 +218,13 @@ struct Renderer::Impl {
   std::unordered_map<uint64_t, GpuMesh> meshes;
   Target scene, resolved, frame;
   ResolutionScaler scaler;
+  // Resting: the signature of the last frame drawn to the window.
+  bool rest = false;
+  bool skipped = false;
+  bool redraw = false;
+  uint64_t lastSignature = 0;
+  int stillFrames = 0;
+  uint64_t changing = 0;
   // Profiling: the pass being drawn and where its counts started.
   bool profiling = false;
   GLuint sampleQuery = 0;
@@ -510,6 +518,44 @@ struct Renderer::Impl {
     }
   }
 
+  // A hash of what the 3D view would draw now: cameras, every visible mesh
+  // with its place and materials, the light, sky and fog. Live particles
+  // always count as a change.
+  uint64_t sceneSignature(Engine& engine) {
+    uint64_t h = 14695981039346656037ull;
+    auto mixBytes = [&h](const void* data, size_t n) {
+      const auto* p = static_cast<const unsigned char*>(data);
+      for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    auto mix = [&mixBytes](const auto& v) { mixBytes(&v, sizeof(v)); };
+    for (const Camera* c : Camera::enabledCameras()) {
+      if (!c->isActiveAndEnabled()) continue;
+      mix(c->object().worldMatrix()), mix(c->fieldOfView()), mix(c->nearClip()), mix(c->farClip()), mix(c->depth());
+    }
+    for (const MeshRenderer* r : MeshRenderer::live()) {
+      if (!r->visible()) continue;
+      mix(r), mix(r->mesh()->id()), mix(r->mesh()->version()), mix(r->object().worldMatrix());
+      for (const MaterialPtr& m : r->materials()) {
+        if (!m) continue;
+        mix(m.get()), mix(m->color()), mix(m->emissive()), mix(m->gloss()), mix(m->textureScale());
+        mix(m->transparent()), mix(m->unlit()), mix(m->doubleSided());
+        mixBytes(m->texture().data(), m->texture().size());
+        if (const media::LivePicture::Entry* live = media::LivePicture::find(m->texture())) mix(live->version);
+      }
+    }
+    for (const ParticleSystem* ps : ParticleSystem::live()) {
+      if (!ps->particles().empty()) mix(++changing);
+    }
+    for (const auto& root : engine.roots()) {
+      if (!root->activeInHierarchy()) continue;
+      if (const Light* sun = root->getInChildren<Light>()) {
+        mix(sun->direction()), mix(sun->color()), mix(sun->intensity()), mix(sun->shadows()), mix(sun->isActiveAndEnabled());
+      }
+      if (const Environment* env = root->getInChildren<Environment>()) mix(env->sky), mix(env->fog), mix(env->ambient);
+    }
+    return h;
+  }
+
   // The scale adaptive resolution (or a fixed setting) puts on the 3D view.
   float viewScale(const quality::Settings& q) {
     if (const float fixed = quality::fixedResolutionScale(); fixed > 0.0f) return fixed;
@@ -639,7 +685,31 @@ float Renderer::resolutionScale() const {
   return quality::adaptiveResolution() ? impl_->scaler.scale() : 1.0f;
 }
 
-void Renderer::onRender() { impl_->render(engine_, true); }
+void Renderer::setRestWhenStill(bool on) { impl_->rest = on; }
+bool Renderer::frameSkipped() const { return impl_->skipped; }
+void Renderer::redrawNext() { impl_->redraw = true; }
+
+void Renderer::onRender() {
+  Impl& m = *impl_;
+  m.skipped = false;
+  if (m.rest) {
+    // Half a second at most between two drawn frames: whatever the
+    // signature might miss shows soon all the same.
+    constexpr int kLongestRest = 30;
+    const glm::ivec2 size = m.drawableSize();
+    uint64_t sig = m.sceneSignature(engine_) * 31 + (m.ui ? m.ui->signature(engine_, size) : 0);
+    sig = sig * 31 + static_cast<uint64_t>(quality::level() + 7) * 131 +
+          static_cast<uint64_t>(resolutionScale() * 1000.0f);
+    if (sig == m.lastSignature && m.drewFrame && !m.redraw && ++m.stillFrames < kLongestRest) {
+      m.skipped = true;
+      return;
+    }
+    m.stillFrames = 0;
+    m.lastSignature = sig;
+  }
+  m.redraw = false;
+  m.render(engine_, true);
+}
 
 void Renderer::Impl::render(Engine& engine, bool toWindow) {
   stats = Stats{};

@@ -36,6 +36,15 @@ class Renderer : public EngineSystem {
 
   void onRender() override;
 
+  // A window frame whose picture would equal the last one drawn is not
+  // drawn again (and the window keeps showing it): a screen where nothing
+  // moves costs almost nothing. Still redrawn now and then, in case.
+  void setRestWhenStill(bool on);
+  // The last onRender drew nothing new: there is nothing to present.
+  bool frameSkipped() const;
+  // The next frame is drawn even if nothing changed (the window was exposed).
+  void redrawNext();
+
   // The current scene and UI, drawn again offscreen at the window's size.
   PixelImage readPixels() const;
   // Writes the last drawn frame as PNG; false with a log line on failure.

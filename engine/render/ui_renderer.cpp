@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/small_sort.h"
+#include "engine/media/live_picture.h"
 #include "engine/render/font_atlas.h"
 #include "engine/render/gl_shader.h"
 #include "engine/render/textures.h"
@@ -119,6 +120,18 @@ struct UiVertex {
 
 struct UiRenderer::Impl {
   TextureCache* textures = nullptr;
+  // A dry run hashes what would be drawn instead of drawing it.
+  bool dry = false;
+  uint64_t hash = 0;
+  template <typename T>
+  void mix(const T& v) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    for (size_t i = 0; i < sizeof(T); ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+  }
+  void mix(const std::string& str) {
+    for (const char c : str) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    mix(str.size());
+  }
   std::unique_ptr<FontAtlas> font;
   bool fontTried = false;
   std::array<UiProgram, kUiModes * kUiFills> programs{};
@@ -218,6 +231,12 @@ struct UiRenderer::Impl {
     int method = 0;
     if (s.fill && s.fill->fillMethod() == FillMethod::Horizontal) method = 1;
     if (s.fill && s.fill->fillMethod() == FillMethod::Radial360 && s.fill->fillAmount() < 1.0f) method = 2;
+    if (dry) {
+      mix(a), mix(b), mix(s.mode), mix(method), mix(s.color), mix(s.radius), mix(s.blur), mix(s.gradient);
+      mix(s.texture), mix(s.turn);
+      if (s.fill) mix(s.fill->fillAmount()), mix(s.fill->fillOrigin()), mix(s.fill->fillClockwise());
+      return;
+    }
     const UiProgram& p = use(s.mode, method);
     glUniform4f(p.uColor, s.color.r, s.color.g, s.color.b, s.color.a);
     glUniform2f(p.uSize, b.x - a.x, b.y - a.y);
@@ -275,16 +294,26 @@ UiRenderer::~UiRenderer() {
 
 int UiRenderer::drawCalls() const { return impl_->drawCalls; }
 
+uint64_t UiRenderer::signature(Engine& engine, glm::ivec2 size) {
+  Impl& m = *impl_;
+  m.dry = true;
+  m.hash = 14695981039346656037ull;
+  m.mix(size);
+  draw(engine, size);
+  m.dry = false;
+  return m.hash;
+}
+
 void UiRenderer::draw(Engine& engine, glm::ivec2 size) {
   Impl& m = *impl_;
-  m.drawCalls = 0;
+  if (!m.dry) m.drawCalls = 0;
   m.target = size;
   // The same letterbox as the window's touch mapping.
   m.scale = std::min(static_cast<float>(size.x) / Canvas::kReferenceSize.x, static_cast<float>(size.y) / Canvas::kReferenceSize.y);
   m.offset = (glm::vec2(size) - Canvas::kReferenceSize * m.scale) * 0.5f;
 
   // Layouts of labels gone for a while are dropped now and then.
-  if (++m.frame % 600 == 0) {
+  if (!m.dry && ++m.frame % 600 == 0) {
     std::erase_if(m.labelLayouts, [&m](const auto& kv) { return kv.second.usedFrame + 600 < m.frame; });
   }
   auto& roots = m.roots;
@@ -297,6 +326,11 @@ void UiRenderer::draw(Engine& engine, glm::ivec2 size) {
   const auto& toast = engine.platform().toast();
   if (roots.empty() && !toast) return;
   smallStableSort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (m.dry) {
+    for (auto& [order, root] : roots) m.drawTree(*root, engine);
+    if (toast) m.drawToast(*toast);
+    return;
+  }
 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -399,6 +433,10 @@ void UiRenderer::Impl::drawImage(const Image& img, const UiRect& r) {
     return;
   }
   GLuint tex = textures->get(pic);
+  // A video frame changes the picture, not its texture.
+  if (dry) {
+    if (const media::LivePicture::Entry* live = media::LivePicture::find(pic)) mix(live->version);
+  }
   s.mode = tex ? 0 : 1;
   s.texture = tex;
   // Pictures turn with their object (the on-screen steering wheel).
@@ -408,6 +446,10 @@ void UiRenderer::Impl::drawImage(const Image& img, const UiRect& r) {
 }
 
 void UiRenderer::Impl::text(const std::string& str, float pixels, glm::vec2 topLeft, const glm::vec4& color) {
+  if (dry) {
+    mix(str), mix(pixels), mix(topLeft), mix(color);
+    return;
+  }
   glyphQuads.clear();
   font->quads(str, pixels, topLeft, glyphQuads);
   if (glyphQuads.empty()) return;

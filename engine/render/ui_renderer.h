@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <glm/glm.hpp>
@@ -21,6 +22,9 @@ class UiRenderer {
 
   // Into the bound framebuffer of `size` pixels.
   void draw(Engine& engine, glm::ivec2 size);
+  // A hash of everything draw() would send to GL now, worked out without
+  // drawing: equal hashes draw equal pictures.
+  uint64_t signature(Engine& engine, glm::ivec2 size);
   int drawCalls() const;
 
  private:

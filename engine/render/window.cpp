@@ -26,6 +26,7 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   Uint64 last = 0;
+  Uint64 lastInput = 0;
   bool skipNextDelta = false;
   bool offscreen = false;
   bool keepAwake = false;
@@ -149,7 +150,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, const Options& options) {
     w->impl_->audio = AudioDevice::open(engine);
     if (w->impl_->audio) engine.addSystem(w->impl_->audio.get());
   }
-  w->impl_->last = SDL_GetPerformanceCounter();
+  w->impl_->last = w->impl_->lastInput = SDL_GetPerformanceCounter();
   return w;
 }
 
@@ -248,6 +249,7 @@ bool Window::pollEvents() {
   SDL_Event ev;
   bool open = true;
   while (SDL_PollEvent(&ev)) {
+    if (ev.type != SDL_WINDOWEVENT && ev.type != SDL_QUIT) impl_->lastInput = SDL_GetPerformanceCounter();
     switch (ev.type) {
       case SDL_QUIT: open = false; break;
       case SDL_MOUSEBUTTONDOWN:
@@ -306,6 +308,8 @@ bool Window::pollEvents() {
       case SDL_CONTROLLERBUTTONDOWN: gamepadButton(ev.cbutton.button, true); break;
       case SDL_CONTROLLERBUTTONUP: gamepadButton(ev.cbutton.button, false); break;
       case SDL_WINDOWEVENT:
+        // Shown again, resized or uncovered: draw, whatever rests.
+        if (impl_->renderer) impl_->renderer->redrawNext();
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
             ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_RESTORED) {
           impl_->skipNextDelta = true;
@@ -335,20 +339,29 @@ double Window::present(bool pace) {
   // last pacing sleep to the frame drawn, without the swap, whose wait for
   // the display (vsync) would read as work. Only paced frames count: scripts
   // and benchmarks step the clock themselves and keep a fixed scale.
+  // A frame the renderer found unchanged was not drawn: the window keeps
+  // showing the last one, and a swap would show an undefined back buffer.
+  const bool still = impl_->renderer && impl_->renderer->frameSkipped();
   const bool measure = pace && impl_->renderer && quality::adaptiveResolution() &&
-                       quality::fixedResolutionScale() <= 0.0f && !impl_->skipNextDelta;
+                       quality::fixedResolutionScale() <= 0.0f && !impl_->skipNextDelta && !still;
   if (measure) {
     glFinish();
     impl_->renderer->frameDone(static_cast<double>(SDL_GetPerformanceCounter() - impl_->last) / freq * 1000.0);
-  } else {
+  } else if (!still) {
     // Swapping an offscreen surface is a no-op that submits nothing: without
     // the flush a software driver would pile frames up undrawn.
     glFlush();
   }
-  SDL_GL_SwapWindow(impl_->window);
-  const int fps = screen::targetFrameRate();
-  const double target = fps > 0 ? 1.0 / fps : 0.0;
+  if (!still) SDL_GL_SwapWindow(impl_->window);
+  int fps = screen::targetFrameRate();
   Uint64 now = SDL_GetPerformanceCounter();
+  // Left alone for a while, a menu may draw less often.
+  constexpr double kIdleAfter = 5.0;
+  if (const int idle = screen::idleFrameRate();
+      idle > 0 && static_cast<double>(now - impl_->lastInput) / freq > kIdleAfter) {
+    fps = fps > 0 ? std::min(fps, idle) : idle;
+  }
+  const double target = fps > 0 ? 1.0 / fps : 0.0;
   double elapsed = static_cast<double>(now - impl_->last) / freq;
   if (pace && elapsed < target) {
     SDL_Delay(static_cast<Uint32>((target - elapsed) * 1000.0));

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -253,6 +254,49 @@ TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
   } else {
     EXPECT_LT(lift, 12) << "a glow at a level without bloom";
   }
+}
+
+// Resting: a frame that would look like the last one is not drawn again,
+// and any change that shows (a move, a text, a colour) is drawn at once.
+TEST_P(RenderFrame, AStillFrameIsNotDrawnAgainAndAChangeIs) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  buildScene();
+  sl::Renderer& r = *window_->renderer();
+  r.setRestWhenStill(true);
+  auto drawn = [&] {
+    engine_->frame(1.0 / 60.0);
+    window_->present(false);
+    return !r.frameSkipped();
+  };
+  EXPECT_TRUE(drawn());
+  EXPECT_FALSE(drawn());
+  sl::Object* box = engine_->findAnyByName("Box");
+  sl::Label* label = engine_->findAnyByName("Label")->get<sl::Label>();
+  ASSERT_TRUE(box && label);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"a moved box", [&] { box->setLocalPosition({0.1f, 0, 5}); }},
+      {"a new text", [&] { label->setText("MMMM"); }},
+      {"a new colour", [&] { box->get<sl::MeshRenderer>()->materials()[0]->setColor({0.2f, 0.9f, 0.1f, 1}); }},
+      {"a hidden box", [&] { box->setActive(false); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    EXPECT_TRUE(drawn()) << c.what;
+    EXPECT_FALSE(drawn()) << c.what;
+  }
+  // Still for long, it is drawn now and then all the same.
+  int draws = 0;
+  for (int i = 0; i < 120; ++i) draws += drawn();
+  EXPECT_GE(draws, 2);
+  EXPECT_LE(draws, 8);
+  r.redrawNext();
+  EXPECT_TRUE(drawn());
+  r.setRestWhenStill(false);
+  EXPECT_TRUE(drawn());
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RenderFrame, ::testing::Values(0, 2),
