@@ -27,7 +27,9 @@ const std::function<void(bool)>& LeaderBoard::loginDone() {
       } else {
         sl::log::info("Login failed ");
       }
-      sl::prefs().flush();
+      // Saved by the store's own thread at the end of this frame: sign-in
+      // answers mid-play, and a flush here was a frame's worth of syncs.
+      sl::prefs().requestCheckpoint();
     });
   }
   return loginDone_;
