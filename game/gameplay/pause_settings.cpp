@@ -106,6 +106,8 @@ void PauseSettings::TotalCheckSettings() {
     graphics = nearest;
   }
   gfxValue = tempValueofGraphics = graphicsFinal_Value = graphics;
+  // The garage's settings choose it; a level started on its own still honours it.
+  sl::quality::setAdaptiveResolution(prefs.getInt(keys::AdaptiveResolution, 1) != 0);
   controlsValue = controlsFinal_Values = prefs.getInt(keys::Controls, 0);
   showControls(controlsValue);
   // 5. Music.

@@ -81,6 +81,9 @@ std::string Highscore(int n);          // int: checkpoint score of the stored gh
 std::string SplitBest(int n, int i, int k);  // float: best time to checkpoint k
 std::string SplitBestFinish(int n, int i);   // float: best time to the finish line
 
+// The game's own: adaptive resolution (1 on, the default; 0 off).
+inline constexpr std::string_view AdaptiveResolution = "AdaptiveResolution";  // int
+
 // Per vehicle i (0-based) and colour j (0-based)
 std::string Car(int i);                  // int flag: vehicle i owned ("Car0" is always written 1)
 std::string CarColor(int i, int j);      // int flag: colour j bought for vehicle i (colour 0 written 1)

@@ -460,9 +460,9 @@ void buildDialogs(sl::Object& canvas, VehicleSelection& vs, VehicleTutorial& tut
   }
   {
     // Filled by the settings screen.
-    sl::Object& d = dialog(canvas, "SettingDialoge", "settings.title", {760, 520}, ui::kSecondary);
+    sl::Object& d = dialog(canvas, "SettingDialoge", "settings.title", {760, 600}, ui::kSecondary);
     ui::localize(*box(d).findChild("Title"), "settings.title");
-    onClick(ui::iconButton(box(d), "SettingFuncBack", "ui/close", {345, -225}, 50, ui::kDanger),
+    onClick(ui::iconButton(box(d), "SettingFuncBack", "ui/close", {345, -265}, 50, ui::kDanger),
             call(vs, &VehicleSelection::SettingFuncBack));
     vs.SettingDialoge = &d;
   }

@@ -89,6 +89,8 @@ void GameSettingsManager::SettingsCheck() {
 
   setGfxText(upperName(gfxValue));
   sl::quality::setLevel(gfxValue);
+  adaptiveValue = sl::prefs().getInt(keys::AdaptiveResolution, 1) != 0;
+  showAdaptive();
 
   showControls(controlsValue);
   sl::prefs().setInt(keys::FirstRunSet, 1);
@@ -130,6 +132,7 @@ void GameSettingsManager::SaveSettings() {
   sl::PrefStore& prefs = sl::prefs();
   prefs.setInt(keys::Graphics, graphicsFinal_Value);
   prefs.setInt(keys::Controls, controlsFinal_Values);
+  prefs.setInt(keys::AdaptiveResolution, adaptiveValue ? 1 : 0);
   prefs.setFloat(keys::ClickChange, valueOf(ClickSlider));
   prefs.setFloat(keys::MusicChange, valueOf(GameMusicSlider));
   CheckBeforeSavingSettings();
@@ -149,6 +152,18 @@ void GameSettingsManager::CheckBeforeSavingSettings() {
 }
 
 void GameSettingsManager::CancelSettings() { SettingsCheck(); }
+
+void GameSettingsManager::ToggleAdaptiveResolution() {
+  adaptiveValue = !adaptiveValue;
+  showAdaptive();
+}
+
+// Shown and in effect at once, as the graphics level is; stored on save.
+void GameSettingsManager::showAdaptive() {
+  sl::quality::setAdaptiveResolution(adaptiveValue);
+  if (adaptiveOn) adaptiveOn->setActive(adaptiveValue);
+  if (adaptiveOff) adaptiveOff->setActive(!adaptiveValue);
+}
 
 void GameSettingsManager::showControls(int mode) {
   for (auto& glow : controlsGlow) {

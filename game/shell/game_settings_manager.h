@@ -32,6 +32,10 @@ class GameSettingsManager : public sl::Component {
   int tempValueofGraphics = 0;
   int graphicsFinal_Value = 0;
   sl::Ref<sl::Label> gfxText;
+  // Adaptive resolution: the switch's two captions, and the choice until saved.
+  sl::Ref<sl::Object> adaptiveOn;
+  sl::Ref<sl::Object> adaptiveOff;
+  bool adaptiveValue = true;
   std::vector<sl::Ref<sl::Object>> controlsGlow;
   int controlsValue = 0;
   int controlsFinal_Values = 0;
@@ -50,6 +54,7 @@ class GameSettingsManager : public sl::Component {
   void SaveSettings();
   void CheckBeforeSavingSettings();
   void CancelSettings();
+  void ToggleAdaptiveResolution();
 
   // "LOW", "MEDIUM", "HIGH" while browsing; "Low", "Medium", "High" after a
   // save; empty for any other value.
@@ -58,6 +63,7 @@ class GameSettingsManager : public sl::Component {
 
  private:
   void browseGfx(int step);
+  void showAdaptive();
   // Hides every highlight and, for a known mode, applies it and lights its
   // highlight; other values leave the vehicle controller's mode alone.
   void showControls(int mode);

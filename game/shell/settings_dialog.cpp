@@ -67,7 +67,7 @@ void titleBand(sl::Object& box, const std::string& key) {
 
 void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSound, sl::AudioSource* gameMusic,
                           std::function<void()> back) {
-  sl::Object& box = makeDialog(settingDialoge, 760, 520);
+  sl::Object& box = makeDialog(settingDialoge, 760, 600);
   titleBand(box, "settings.title");
   if (!box.findChild("SettingFuncBack")) {
     const glm::vec2 size = sl::RectTransform::of(box).size();
@@ -90,24 +90,31 @@ void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSoun
     }
     caption(box, std::string(name) + "Caption", key, {cx, y});
   };
-  row("Sound", "ui/sound", "settings.sound", -138);
-  sl::Object& click = ui::slider(box, "ClickSlider", {rx, -138}, {400, 20});
-  row("Music", "ui/music", "settings.music", -80);
-  sl::Object& music = ui::slider(box, "GameMusicSlider", {rx, -80}, {400, 20});
+  row("Sound", "ui/sound", "settings.sound", -170);
+  sl::Object& click = ui::slider(box, "ClickSlider", {rx, -170}, {400, 20});
+  row("Music", "ui/music", "settings.music", -112);
+  sl::Object& music = ui::slider(box, "GameMusicSlider", {rx, -112}, {400, 20});
 
-  row("Graphics", "ui/gear", "settings.graphics", -16);
-  sl::Object& left = ui::iconButton(box, "leftGfxButton", "ui/arrow-left", {rx - 165, -16}, 54, ui::kSecondary);
-  ui::panel(box, "GfxValue", {rx, -16}, {220, 52}, ui::kTrack);
-  sl::Object& gfx = ui::label(box, "gfxText", "", {rx, -16}, {220, 52}, 28, ui::kText);
-  sl::Object& right = ui::iconButton(box, "rightGfxButton", "ui/arrow-right", {rx + 165, -16}, 54, ui::kSecondary);
+  row("Graphics", "ui/gear", "settings.graphics", -50);
+  sl::Object& left = ui::iconButton(box, "leftGfxButton", "ui/arrow-left", {rx - 165, -50}, 54, ui::kSecondary);
+  ui::panel(box, "GfxValue", {rx, -50}, {220, 52}, ui::kTrack);
+  sl::Object& gfx = ui::label(box, "gfxText", "", {rx, -50}, {220, 52}, 28, ui::kText);
+  sl::Object& right = ui::iconButton(box, "rightGfxButton", "ui/arrow-right", {rx + 165, -50}, 54, ui::kSecondary);
 
-  row("Controls", "ui/wheel", "settings.controls", 68);
+  // Adaptive resolution: ON lets the 3D view's sharpness give way when
+  // frames run late.
+  row("Adaptive", "ui/check", "settings.adaptive", 12);
+  sl::Object& adaptive = ui::button(box, "AdaptiveResolutionButton", "", {rx, 12}, {220, 50}, ui::kSecondary);
+  sl::Object& adaptiveOn = ui::text(adaptive, "On", "pause.on", {0, 0}, {220, 50}, 24, ui::kText);
+  sl::Object& adaptiveOff = ui::text(adaptive, "Off", "pause.off", {0, 0}, {220, 50}, 24, ui::kText);
+
+  row("Controls", "ui/wheel", "settings.controls", 88);
   const char* icons[] = {"ui/buttons", "ui/wheel", "ui/tilt"};
   const char* names[] = {"settings.controls.buttons", "settings.controls.wheel", "settings.controls.tilt"};
   std::vector<sl::Ref<sl::Object>> glows;
   std::vector<sl::Object*> modeButtons;
   for (int i = 0; i < 3; ++i) {
-    const glm::vec2 pos{rx - 140.0f + 140.0f * static_cast<float>(i), 68.0f};
+    const glm::vec2 pos{rx - 140.0f + 140.0f * static_cast<float>(i), 88.0f};
     sl::Object& b = ui::button(box, "SetControls" + std::to_string(i), "", pos, {128, 92}, ui::kPanelLight);
     // The highlight is the button's first child: it recolours the face
     // while the icon and caption stay on top.
@@ -119,13 +126,13 @@ void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSoun
     modeButtons.push_back(&b);
   }
 
-  row("Language", "", "settings.language", 148);
-  sl::Object& langButton = ui::button(box, "LanguageButton", "", {rx, 148}, {280, 54}, ui::kSecondary);
+  row("Language", "", "settings.language", 172);
+  sl::Object& langButton = ui::button(box, "LanguageButton", "", {rx, 172}, {280, 54}, ui::kSecondary);
   ui::localize(ui::label(langButton, "Text", "", {0, 0}, {280, 54}, 24, ui::kText), "languageName");
 
-  sl::Object& cancel = ui::button(box, "CancelSettings", "", {-140, 218}, {240, 62}, ui::kPanelLight);
+  sl::Object& cancel = ui::button(box, "CancelSettings", "", {-140, 248}, {240, 62}, ui::kPanelLight);
   ui::localize(cancel, "settings.cancel");
-  sl::Object& save = ui::button(box, "SaveSettings", "", {140, 218}, {240, 62}, ui::kSuccess);
+  sl::Object& save = ui::button(box, "SaveSettings", "", {140, 248}, {240, 62}, ui::kSuccess);
   ui::localize(save, "settings.save");
 
   // The language list sits over the panel, behind the language button.
@@ -146,6 +153,8 @@ void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSoun
   gsm.leftGfxButton = left.get<sl::Button>();
   gsm.rightGfxButton = right.get<sl::Button>();
   gsm.gfxText = gfx.get<sl::Label>();
+  gsm.adaptiveOn = &adaptiveOn;
+  gsm.adaptiveOff = &adaptiveOff;
   gsm.controlsGlow = glows;
 
   sl::Ref<GameSettingsManager> ref(&gsm);
@@ -156,6 +165,7 @@ void buildSettingsDialoge(sl::Object& settingDialoge, sl::AudioSource* clickSoun
     if (ref) ref->GameMusicSoundChange();
   });
   onClick(left, &gsm, &GameSettingsManager::SetGfxLeft);
+  onClick(adaptive, &gsm, &GameSettingsManager::ToggleAdaptiveResolution);
   onClick(right, &gsm, &GameSettingsManager::SetGfxRight);
   for (int i = 0; i < 3; ++i) {
     modeButtons[static_cast<size_t>(i)]->get<sl::Button>()->addOnClick([ref, i] {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/platform/localization.h"
 #include "engine/render/quality.h"
 #include "engine/store/store_system.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/progress/pref_keys.h"
@@ -122,6 +127,75 @@ TEST_F(Settings, BrowsingPreviewsCancelRestoresAndSaveStoresTheLastBrowse) {
   openPanel();
   EXPECT_EQ(label("gfxText"), "HIGH");
   EXPECT_EQ(gsm().tempValueofGraphics, 2);
+}
+
+// The adaptive resolution switch acts at once, as the quality arrows do,
+// and is stored only on save.
+TEST_F(Settings, TheAdaptiveResolutionSwitchActsAtOnceAndIsStoredOnSave) {
+  openList([] { sl::prefs().setInt(keys::FirstRunSet, 1); });
+  openPanel();
+  auto shows = [&](const char* caption) { return must("AdaptiveResolutionButton").findChild(caption)->activeSelf(); };
+  EXPECT_TRUE(sl::quality::adaptiveResolution());
+  EXPECT_TRUE(shows("On"));
+  EXPECT_FALSE(shows("Off"));
+  ASSERT_TRUE(press("AdaptiveResolutionButton"));
+  EXPECT_FALSE(sl::quality::adaptiveResolution());
+  EXPECT_TRUE(shows("Off"));
+  EXPECT_FALSE(sl::prefs().hasKey(keys::AdaptiveResolution));
+  ASSERT_TRUE(press("CancelSettings"));
+  EXPECT_TRUE(sl::quality::adaptiveResolution());
+  EXPECT_TRUE(shows("On"));
+
+  ASSERT_TRUE(press("AdaptiveResolutionButton"));
+  ASSERT_TRUE(press("SaveSettings"));
+  EXPECT_EQ(sl::prefs().getInt(keys::AdaptiveResolution, 1), 0);
+  ASSERT_TRUE(press("SettingFuncBack"));
+  sl::quality::setAdaptiveResolution(true);
+  openPanel();
+  EXPECT_FALSE(sl::quality::adaptiveResolution());
+  EXPECT_TRUE(shows("Off"));
+  sl::quality::setAdaptiveResolution(true);
+}
+
+// Both screens' panels hold every row: the garage builds its own box, which
+// once stayed shorter than the rows and left save and cancel hanging below.
+TEST_F(Settings, EveryControlLiesInsideThePanelAndNoTwoButtonsOverlap) {
+  for (const char* scene : {"LevelSelection", "Garage"}) {
+    open(scene, [] {
+      sl::prefs().setInt(keys::IsLanguageSelected, 1);
+      sl::prefs().setInt(keys::FromSplash, 0);
+      sl::prefs().setInt(keys::PolicyTut, 1);
+      sl::prefs().setInt(keys::FirstAttempt, 1);
+      sl::prefs().setInt(keys::Login, 1);
+    });
+    seconds(1.0);
+    if (active("ClaimReward")) {
+      ASSERT_TRUE(press("claimButton"));
+      ASSERT_TRUE(press("ClaimComplete"));
+      seconds(3.5);
+    }
+    openPanel();
+    sl::Object* box = must("SettingDialoge").findChild("Box");
+    ASSERT_TRUE(box) << scene;
+    const sl::UiRect outer = sl::RectTransform::of(*box).canvasRect();
+    std::vector<std::pair<std::string, sl::UiRect>> buttons;
+    for (size_t i = 0; i < box->childCount(); ++i) {
+      sl::Object& o = *box->child(i);
+      if (!o.activeSelf()) continue;
+      const sl::UiRect r = sl::RectTransform::of(o).canvasRect();
+      EXPECT_TRUE(r.min.x >= outer.min.x && r.min.y >= outer.min.y && r.max.x <= outer.max.x && r.max.y <= outer.max.y)
+          << scene << ": " << o.name() << " leaves the panel";
+      if (o.get<sl::Button>()) buttons.emplace_back(o.name(), r);
+    }
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      for (size_t j = i + 1; j < buttons.size(); ++j) {
+        const sl::UiRect& a = buttons[i].second;
+        const sl::UiRect& b = buttons[j].second;
+        EXPECT_FALSE(a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y)
+            << scene << ": " << buttons[i].first << " overlaps " << buttons[j].first;
+      }
+    }
+  }
 }
 
 // A stored quality level outside the three is brought to the nearest end,
