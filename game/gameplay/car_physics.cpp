@@ -12,9 +12,11 @@
 #include "engine/vehicle/follow_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/ads/ads_loader.h"
+#include "game/courses/autopilot.h"
 #include "game/gameplay/game_manager.h"
 #include "game/prefabs/vehicle_template.h"
 #include "game/progress/pref_keys.h"
+#include "game/shell/game_play_tutorial.h"
 
 namespace game {
 namespace {
@@ -268,7 +270,13 @@ sl::Seq CarPhysics::waitForStart() {
   if (pausedNow()) co_await sl::until([] { return !pausedNow(); });
   GameManager* gm = manager();
   if (!gm) co_return;
-  if (gm->AllControls) gm->AllControls->setActive(true);
+  // An instruction panel still open keeps the controls for its close button;
+  // the autopilot, standing in for the player, closes it here.
+  if (GamePlayTutorial::showing() && object().get<Autopilot>()) {
+    sl::log::info("GamePlayTutorial: the autopilot closes the instruction panel");
+    GamePlayTutorial::instance->TutoiralOff();
+  }
+  if (gm->AllControls && !GamePlayTutorial::showing()) gm->AllControls->setActive(true);
   if (gm->MainCam) {
     if (auto* cam = gm->MainCam->get<sl::Camera>()) cam->setEnabled(true);
   }

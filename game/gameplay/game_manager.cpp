@@ -26,6 +26,7 @@
 #include "game/gameplay/unlock_mechanizm.h"
 #include "game/garage/stored_paint.h"
 #include "game/progress/pref_keys.h"
+#include "game/shell/game_play_tutorial.h"
 #include "game/shell/loading_manager.h"
 
 namespace game {
@@ -246,6 +247,10 @@ void GameManager::desktopKeys() {
 // would; not over a dialog opened from the pause panel.
 void GameManager::pauseKey() {
   if (!engine().input().keyPressed("P")) return;
+  if (GamePlayTutorial::showing()) {
+    sl::log::info("GameManager: no pause behind the instruction panel");
+    return;
+  }
   if (!isPause) {
     pauseFunction();
     return;

@@ -258,8 +258,8 @@ void buildPausePanel(Object& canvas, GameManager& gm, Ref<GameManager> gmRef, Pa
   const float by = 252;
   onClick(smallButton(box, "RateUsDialoge", "ui/star", "levels.rate", {lx - 120, by}), ref,
           [](PauseSettings& p) { p.RateUsDialoge(); });
-  onClick(smallButton(box, "MoreApp", "ui/play", "levels.more", {lx, by}), ref, [](PauseSettings& p) { p.MoreApp(); });
-  onClick(smallButton(box, "PrivacyPolicyOpen", "ui/check", "levels.privacy", {lx + 120, by}), ref,
+  onClick(smallButton(box, "MoreApp", "ui/more", "levels.more", {lx, by}), ref, [](PauseSettings& p) { p.MoreApp(); });
+  onClick(smallButton(box, "PrivacyPolicyOpen", "ui/lock", "levels.privacy", {lx + 120, by}), ref,
           [](PauseSettings& p) { p.PrivacyPolicyOpen(); });
 
   // Right: the options, each applied and stored as it changes.

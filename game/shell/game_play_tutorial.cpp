@@ -7,6 +7,14 @@
 
 namespace game {
 
+bool GamePlayTutorial::showing() { return instance && instance->object().activeInHierarchy(); }
+
+void GamePlayTutorial::awake() { instance = this; }
+
+void GamePlayTutorial::onDestroy() {
+  if (instance.get() == this) instance = nullptr;
+}
+
 void GamePlayTutorial::TutoiralOff() {
   sl::prefs().setInt(keys::GameTutorial, 1);
   if (GameManager::instance && GameManager::instance->AllControls) GameManager::instance->AllControls->setActive(true);

@@ -70,6 +70,7 @@ TEST_P(FullGameContent, AutopilotFinishesWithTimeToSpare) {
   bootWithoutScene("GamePlay");
   sl::prefs().setInt(keys::Level, level);
   sl::prefs().setInt(keys::UnlockedLevel, GameManager::kLastLevel);
+  sl::prefs().setInt(keys::GameTutorial, 1);  // past the instruction panel
   frames(1);
   ASSERT_TRUE(GameManager::instance);
   GameManager& gm = *GameManager::instance;

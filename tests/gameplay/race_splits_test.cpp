@@ -58,6 +58,7 @@ class RaceSplitsRun : public ::testing::Test {
     host_ = std::make_unique<app::GameHost>(o);
     sl::prefs().setInt(keys::Level, 1);
     sl::prefs().setInt(keys::UnlockedLevel, 1);
+    sl::prefs().setInt(keys::GameTutorial, 1);  // past the instruction panel
     sl::prefs().setInt(keys::Recorded, 1);
     if (save) save();
     host_->stepFrames(1);

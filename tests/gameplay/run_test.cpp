@@ -33,6 +33,8 @@ class Run : public GameHarness {
     bootWithoutScene("GamePlay");
     sl::prefs().setInt(keys::Level, level);
     sl::prefs().setInt(keys::UnlockedLevel, level);
+    // A player past the first level's instruction panel, which holds the car.
+    sl::prefs().setInt(keys::GameTutorial, 1);
     frames(1);
     return *GameManager::instance;
   }

@@ -59,6 +59,7 @@ class GhostRun : public ::testing::Test {
     host_ = std::make_unique<app::GameHost>(o);
     sl::prefs().setInt(keys::Level, 1);
     sl::prefs().setInt(keys::UnlockedLevel, 1);
+    sl::prefs().setInt(keys::GameTutorial, 1);  // past the instruction panel
     if (recorded >= 0) sl::prefs().setInt(keys::Recorded, recorded);
     host_->stepFrames(1);
     return *GameManager::instance;

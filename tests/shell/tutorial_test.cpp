@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include "engine/input/input.h"
 #include "engine/store/store_system.h"
+#include "engine/vehicle/vehicle_controller.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "game/gameplay/car_physics.h"
@@ -72,6 +74,41 @@ TEST_F(FirstTimeGuidance, InstructionPanelOpensTheFirstLevelUntilClosedOnce) {
   });
   frames(2);
   EXPECT_FALSE(shown("TutorialPanel"));
+}
+
+// Left open past the opening, the panel still covers the level: the car
+// takes no keys (its controls stay hidden), P does not open the pause under
+// it, and the clock waits since the car does not move.
+TEST_F(FirstTimeGuidance, InstructionPanelLeftOpenHoldsTheLevelUntilClosed) {
+  open("GamePlay", [] { sl::prefs().setInt(keys::Level, 1); });
+  game::GameManager& gm = *game::GameManager::instance;
+  game::CarPhysics* car = gm.ActiveVehicle->get<game::CarPhysics>();
+  for (int i = 0; i < 60 * 30 && car->IsStartMoveCam; ++i) frames(1);
+  ASSERT_FALSE(car->IsStartMoveCam);
+  seconds(1.0);  // well past the hand-over
+  ASSERT_TRUE(shown("TutorialPanel"));
+  EXPECT_FALSE(shown("AllControls"));
+  const float timeLeft = gm.mytime;
+  sl::Input& in = engine().input();
+  in.keyDown("Up");
+  seconds(2.0);
+  in.keyUp("Up");
+  in.keyDown("P");
+  frames(1);
+  in.keyUp("P");
+  frames(1);
+  EXPECT_FALSE(gm.isPause);
+  EXPECT_FALSE(shown("PauseDialoge"));
+  EXPECT_LT(gm.ActiveVehicle->get<sl::VehicleController>()->speedKmh(), 5.0f);
+  EXPECT_EQ(gm.mytime, timeLeft);
+
+  ASSERT_TRUE(press("TutoiralOff"));
+  EXPECT_TRUE(shown("AllControls"));
+  in.keyDown("P");
+  frames(1);
+  in.keyUp("P");
+  frames(1);
+  EXPECT_TRUE(gm.isPause);
 }
 
 TEST_F(FirstTimeGuidance, ArrowHintReplaysEveryWaitTimeInPhysicsSteps) {
