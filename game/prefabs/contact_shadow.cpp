@@ -70,7 +70,9 @@ ContactShadow& addContactShadow(sl::Object& car, float width, float length, floa
 }
 
 void ContactShadow::lateUpdate() {
-  if (!blob || !material) return;
+  // Only ever seen: a headless run draws nothing, and the cast down through
+  // the course's triangles cost it a quarter of its frame.
+  if (!blob || !material || engine().headless()) return;
   const bool sunDoesIt = sl::quality::current().shadows && !withSunShadows;
   sl::PhysicsWorld* physics = sl::PhysicsWorld::of(engine());
   if (sunDoesIt || !physics) {

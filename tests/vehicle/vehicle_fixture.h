@@ -17,13 +17,16 @@ namespace vehicle_test {
 constexpr double kDt = 1.0 / 60.0;
 
 // A flat test course: one big static box whose top is y = 0, and the five
-// vehicle templates.
+// vehicle templates. `drawn` makes the engine one that renders, for what a
+// headless run skips.
 struct Track {
   sl::Engine engine;
   sl::PhysicsWorld& physics = sl::PhysicsWorld::install(engine);
   sl::Object& floor = makeFloor();
 
-  Track() { game::registerVehiclePrefabs(engine); }
+  explicit Track(bool drawn = false) : engine(sl::Engine::Options{.headless = !drawn, .dataDir = {}}) {
+    game::registerVehiclePrefabs(engine);
+  }
 
   sl::Object& makeFloor() {
     sl::Object& o = engine.create("Floor");

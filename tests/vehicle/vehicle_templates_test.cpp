@@ -178,7 +178,7 @@ TEST(VehicleTemplates, BrokenListNamesFileEntryAndField) {
 // lies on the ground under the car, fades as the car leaves the ground and
 // is gone high up. Ghosts cast no sun shadow, so theirs stays at HIGH.
 TEST(VehicleTemplates, ContactShadowLiesOnTheGroundUnderTheCar) {
-  Track t;
+  Track t(true);
   struct QualityGuard {
     int was = sl::quality::level();
     ~QualityGuard() { sl::quality::setLevel(was); }
