@@ -1,12 +1,5 @@
 #include "engine/media/video_player.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +11,7 @@ extern "C" {
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/media/ffmpeg_api.h"
 
 namespace sl::media {
 
@@ -77,36 +71,39 @@ void VideoPlayer::Worker::run(std::filesystem::path path, bool loop, VideoLimits
   if (ec) return fail("no video file " + path.filename().string());
   if (bytes > limits.maxFileBytes) return fail("video file larger than " + std::to_string(limits.maxFileBytes) + " bytes");
 
-  AVFormatContext* fmt = avformat_alloc_context();
+  const ffmpeg::Api* api = ffmpeg::api();
+  if (!api) return fail("the video libraries are missing");
+  const ffmpeg::Api& av = *api;
+  AVFormatContext* fmt = av.avformat_alloc_context();
   if (!fmt) return fail("out of memory");
   fmt->interrupt_callback.callback = [](void* w) { return static_cast<Worker*>(w)->stop.load() ? 1 : 0; };
   fmt->interrupt_callback.opaque = this;
   // Only the MP4 demuxer, reading only this file: a downloaded file must not
   // be taken for a playlist that names other files or URLs.
   AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "protocol_whitelist", "file", 0);
-  av_dict_set(&opts, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
-  const AVInputFormat* mp4 = av_find_input_format("mp4");
-  int rc = avformat_open_input(&fmt, path.c_str(), mp4, &opts);
-  av_dict_free(&opts);
+  av.av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  av.av_dict_set(&opts, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
+  const AVInputFormat* mp4 = av.av_find_input_format("mp4");
+  int rc = av.avformat_open_input(&fmt, path.c_str(), mp4, &opts);
+  av.av_dict_free(&opts);
   if (rc < 0) return fail("not a video file");
 
   AVCodecContext* codec = nullptr;
   SwsContext* sws = nullptr;
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+  AVPacket* packet = av.av_packet_alloc();
+  AVFrame* frame = av.av_frame_alloc();
   auto cleanup = [&] {
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    sws_freeContext(sws);
-    avcodec_free_context(&codec);
-    avformat_close_input(&fmt);
+    av.av_frame_free(&frame);
+    av.av_packet_free(&packet);
+    av.sws_freeContext(sws);
+    av.avcodec_free_context(&codec);
+    av.avformat_close_input(&fmt);
   };
 
   int streamIndex = -1;
   const AVCodec* decoder = nullptr;
-  if (avformat_find_stream_info(fmt, nullptr) < 0 ||
-      (streamIndex = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0)) < 0 || !decoder) {
+  if (av.avformat_find_stream_info(fmt, nullptr) < 0 ||
+      (streamIndex = av.av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0)) < 0 || !decoder) {
     cleanup();
     return fail("no video stream");
   }
@@ -120,13 +117,13 @@ void VideoPlayer::Worker::run(std::filesystem::path path, bool loop, VideoLimits
     cleanup();
     return fail("video size out of bounds");
   }
-  codec = avcodec_alloc_context3(decoder);
-  if (!codec || avcodec_parameters_to_context(codec, par) < 0) {
+  codec = av.avcodec_alloc_context3(decoder);
+  if (!codec || av.avcodec_parameters_to_context(codec, par) < 0) {
     cleanup();
     return fail("cannot set up the decoder");
   }
   codec->thread_count = 1;
-  if (avcodec_open2(codec, decoder, nullptr) < 0) {
+  if (av.avcodec_open2(codec, decoder, nullptr) < 0) {
     cleanup();
     return fail("cannot open the decoder");
   }
@@ -157,8 +154,8 @@ void VideoPlayer::Worker::run(std::filesystem::path path, bool loop, VideoLimits
       failed = true;  // a size change mid-stream: treat the rest as damaged
       return false;
     }
-    sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                               frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    sws = av.sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                  frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws) {
       failed = true;
       return false;
@@ -169,7 +166,7 @@ void VideoPlayer::Worker::run(std::filesystem::path path, bool loop, VideoLimits
     out.pixels.rgba.resize(static_cast<size_t>(frame->width) * frame->height * 4);
     uint8_t* dst[4] = {out.pixels.rgba.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {frame->width * 4, 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    av.sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     int64_t pts = frame->best_effort_timestamp;
     double t;
     if (pts == AV_NOPTS_VALUE) {
@@ -185,30 +182,30 @@ void VideoPlayer::Worker::run(std::filesystem::path path, bool loop, VideoLimits
   };
   auto drain = [&]() -> bool {
     while (true) {
-      int r = avcodec_receive_frame(codec, frame);
+      int r = av.avcodec_receive_frame(codec, frame);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) {
         failed = true;
         return false;
       }
       bool ok = deliver();
-      av_frame_unref(frame);
+      av.av_frame_unref(frame);
       if (!ok) return false;
     }
   };
 
   while (!stop && !failed) {
-    int r = av_read_frame(fmt, packet);
+    int r = av.av_read_frame(fmt, packet);
     if (r < 0) {
       // End of the file, or of what a truncated file holds.
-      avcodec_send_packet(codec, nullptr);
+      av.avcodec_send_packet(codec, nullptr);
       if (!drain()) break;
       if (!loop || index == 0) break;
-      if (av_seek_frame(fmt, streamIndex, stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time,
-                        AVSEEK_FLAG_BACKWARD) < 0) {
+      if (av.av_seek_frame(fmt, streamIndex, stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time,
+                           AVSEEK_FLAG_BACKWARD) < 0) {
         break;
       }
-      avcodec_flush_buffers(codec);
+      av.avcodec_flush_buffers(codec);
       {
         std::lock_guard lock(mutex);
         frameCount = index;
@@ -219,8 +216,8 @@ void VideoPlayer::Worker::run(std::filesystem::path path, bool loop, VideoLimits
     }
     // A damaged packet is refused by the decoder and skipped; it resyncs on
     // the next one.
-    if (packet->stream_index == streamIndex) avcodec_send_packet(codec, packet);
-    av_packet_unref(packet);
+    if (packet->stream_index == streamIndex) av.avcodec_send_packet(codec, packet);
+    av.av_packet_unref(packet);
     if (!drain()) break;
   }
   {
@@ -293,7 +290,6 @@ void VideoPlayer::release() {
 
 void VideoPlayer::play() {
   stop();
-  av_log_set_level(AV_LOG_QUIET);
   error_.clear();
   ended_ = false;
   time_ = 0.0;
