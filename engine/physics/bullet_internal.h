@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/ref.h"
@@ -77,6 +78,7 @@ struct Collider::State {
   bool registered = false;  // in the world's live list
   bool inWorld = false;     // standalone object added to Bullet
   std::unique_ptr<btTriangleMesh> mesh;
+  std::unique_ptr<btTriangleInfoMap> edges;  // a mesh's shared edges; the shape points at it
   std::unique_ptr<btCollisionShape> shape;
   glm::vec3 builtScale{0.0f};
   std::unique_ptr<btCollisionObject> standalone;

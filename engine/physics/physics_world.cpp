@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include "engine/core/log.h"
@@ -91,8 +92,8 @@ int depthOf(const Object& o) {
 
 glm::vec3 safeAbs(const glm::vec3& s) { return glm::max(glm::abs(s), glm::vec3(1e-6f)); }
 
-std::unique_ptr<btCollisionShape> buildShape(Collider& c, const glm::vec3& scale,
-                                             std::unique_ptr<btTriangleMesh>& mesh) {
+std::unique_ptr<btCollisionShape> buildShape(Collider& c, const glm::vec3& scale, std::unique_ptr<btTriangleMesh>& mesh,
+                                             std::unique_ptr<btTriangleInfoMap>& edges) {
   // Built by appending: GCC 12 warns falsely on "literal" + std::string here.
   std::string where(1, '"');
   where += c.object().path();
@@ -155,6 +156,10 @@ std::unique_ptr<btCollisionShape> buildShape(Collider& c, const glm::vec3& scale
       return nullptr;
     }
     auto shape = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true, true);
+    // Which edges are shared and at what angle, so a contact at an edge
+    // inside the mesh takes the surface's normal (see smoothEdgeContact).
+    edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(shape.get(), edges.get());
     mesh = std::move(tris);
     return shape;
   }
@@ -168,7 +173,8 @@ bool ensureShape(Collider& c) {
   if (s.shape && s.builtScale == scale) return true;
   s.shape.reset();
   s.mesh.reset();
-  s.shape = buildShape(c, scale, s.mesh);
+  s.edges.reset();
+  s.shape = buildShape(c, scale, s.mesh, s.edges);
   s.builtScale = scale;
   return s.shape != nullptr;
 }
@@ -189,6 +195,19 @@ void eraseValue(std::vector<T*>& v, T* x) {
   v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
 
+// A box sliding over a mesh meets the edges between its triangles too: near
+// a crease the closest feature can be the edge of the next triangle, whose
+// normal then points back against the motion, and the contact stops a car's
+// bumper dead at a ramp's foot. Inside the mesh such a contact takes the
+// triangle's own normal. Bullet hands the mesh over as the second object.
+bool smoothEdgeContact(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                       const btCollisionObjectWrapper* b, int partB, int indexB) {
+  if (b->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+    btAdjustInternalEdgeContacts(cp, b, a, partB, indexB);
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -197,6 +216,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine), impl_(std::make_u
   registry().push_back({&engine, this});
   gCalculateCombinedFrictionCallback = averageFriction;
   gCalculateCombinedRestitutionCallback = averageRestitution;
+  gContactAddedCallback = smoothEdgeContact;
   // Pick up whatever was built before the world existed.
   adoptLive();
 }
@@ -616,6 +636,7 @@ void PhysicsWorld::Impl::flush() {
     o.setRestitution(c->restitution());
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (s.edges && !c->isTrigger()) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     o.setCollisionFlags(flags);
     s.owner.body = owner;
     int group = kGroupStatic, mask = kMaskStatic;

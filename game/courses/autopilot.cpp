@@ -214,7 +214,8 @@ void Autopilot::fixedUpdate() {
   boostLeft_ = std::max(0.0f, boostLeft_ - dt);
 
   // Stuck against something, or lying still off its wheels: put it back.
-  const bool wantsToMove = !finished_ && in.gas > 0.5f;
+  // Only while the controls drive: a car held at the start is not stuck.
+  const bool wantsToMove = !finished_ && in.gas > 0.5f && car->inputEnabled();
   if (wantsToMove && std::abs(car->forwardSpeed()) < 1.0f) {
     stuckTime_ += dt;
   } else {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -288,6 +290,43 @@ TEST(PhysicsBodies, MeshFloorAndCompoundBodyWithChildColliders) {
   EXPECT_EQ(legHit->object->name(), "leg");
   EXPECT_EQ(legHit->rigidBody, &body);
   EXPECT_EQ(legHit->collider->attachedRigidBody(), &body);
+}
+
+// A road as the courses build it: one strip of quads, flat and then curving
+// up like a ramp's foot, a crease between every pair of quads. A box
+// skimming it (a low car's bumper) meets the edges between the triangles;
+// those contacts must push along the surface's normal, never back against
+// the motion, or the box stops dead at a crease.
+TEST(PhysicsBodies, BoxSlidesUpACreasedMeshWithoutCatchingOnItsEdges) {
+  Scene s;
+  std::vector<glm::vec3> v;
+  std::vector<uint32_t> idx;
+  auto height = [](float z) { return z < 20.0f ? 0.0f : 3.0f * ((z - 20.0f) / 16.0f) * ((z - 20.0f) / 16.0f); };
+  for (float z = -10.0f; z <= 36.01f; z += 1.5f) {
+    const uint32_t base = static_cast<uint32_t>(v.size());
+    v.push_back({-5.0f, height(z), z});
+    v.push_back({5.0f, height(z), z});
+    if (base >= 2) idx.insert(idx.end(), {base, base + 1, base - 1, base, base - 1, base - 2});
+  }
+  sl::Object& road = s.engine.create("road");
+  road.add<sl::MeshCollider>().setMesh(v, idx);
+  road.get<sl::MeshCollider>()->setFriction(0.0f);
+  sl::Object& car = s.engine.create("car");
+  car.setPosition({0.0f, 0.2f, 0.0f});
+  car.add<sl::BoxCollider>().setSize({1.8f, 0.4f, 4.2f});
+  car.get<sl::BoxCollider>()->setFriction(0.0f);
+  sl::RigidBody& body = car.add<sl::RigidBody>();
+  body.setMass(1400.0f);
+  s.frames(30);
+  body.setVelocity({0.0f, 0.0f, 20.0f});
+  float slowest = 20.0f;
+  for (int i = 0; i < 120 && car.position().z < 30.0f; ++i) {
+    s.frames(1);
+    slowest = std::min(slowest, glm::length(body.velocity()));
+  }
+  // Frictionless: only the climb (under 1.4 m by z = 30) takes speed.
+  EXPECT_GT(car.position().z, 30.0f);
+  EXPECT_GT(slowest, std::sqrt(20.0f * 20.0f - 2.0f * 9.81f * 1.4f) - 0.5f);
 }
 
 TEST(PhysicsBodies, KinematicBodyFollowsItsObjectAndPushes) {
