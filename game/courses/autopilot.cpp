@@ -86,12 +86,15 @@ bool Autopilot::boostOvershoots(const CoursePath& path, const sl::VehicleTuning&
   float y = r.y, grade = r.grade, vy = 0.0f, gapEnd = -1.0f;
   bool air = false;
   for (float time = 0.0f; s < path.finishDistance(); time += kSimStep) {
-    if (!air && time >= seconds) return false;  // the boost is over, on the road
+    // The boost is over on the road: settled, unless a ramp lies ahead,
+    // where the speed it left still carries the car off the lip.
+    if (!air && time >= seconds && !r.landingOnly) return false;
     const bool push = time < seconds && v < kBoostBelow;
     float a = (push ? kBoostPush : 0.0f) - t.dragAtTopSpeed * (v / vTop) * (v / vTop);
     if (!air) {
       a -= kBrakeShare * t.brakeDeceleration + t.rollingResistance + kGravity * grade / std::sqrt(1.0f + grade * grade);
       v = std::max(0.0f, v + a * kSimStep);
+      if (v <= 0.0f) return false;  // braked to a stop short of the lip
       s += v * kSimStep;
       r = roadAt(s);
       if (!r.road) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -9,6 +11,7 @@
 #include "engine/store/store_system.h"
 #include "game/courses/autopilot.h"
 #include "game/gameplay/game_manager.h"
+#include "game/prefabs/vehicle_models.h"
 #include "game/progress/pref_keys.h"
 #include "harness.h"
 
@@ -17,13 +20,17 @@ namespace {
 using game::GameManager;
 namespace keys = game::keys;
 
-// The autopilot plays each level in the real GamePlay scene, with boost
-// pads, pickups, checkpoints and fail zones at work: it must reach the
-// finish with the three-star margin on the clock, never fail, and the
-// completion panel must follow. All the way, from the start flight to the
+// The garage's cars, in its order: a run's name says which car drove.
+constexpr std::array<const char*, 5> kVehicles = {"Buggy", "MuscleCar", "MonsterTruck", "RallyCar", "SuperCar"};
+
+// The autopilot plays each level with each car in the real GamePlay scene,
+// with boost pads, pickups, checkpoints and fail zones at work: it must
+// reach the finish with the three-star margin on the clock, never fail, and
+// the completion panel must follow. Each run is its own test, so CTest
+// spreads the 150 over its jobs. All the way, from the start flight to the
 // view behind the completion panel, no camera that draws may stand inside
 // solid geometry (its near plane would cut it open).
-class FullGameContent : public GameHarness, public ::testing::WithParamInterface<int> {
+class FullGameContent : public GameHarness, public ::testing::WithParamInterface<std::tuple<int, int>> {
  protected:
   // Steps until `done` holds or the fail panel shows; false if neither
   // happened within `seconds`. The panels are held, not searched for.
@@ -66,14 +73,19 @@ class FullGameContent : public GameHarness, public ::testing::WithParamInterface
 };
 
 TEST_P(FullGameContent, AutopilotFinishesWithTimeToSpare) {
-  const int level = GetParam();
+  const auto [level, vehicle] = GetParam();
   bootWithoutScene("GamePlay");
+  const auto& models = game::vehicleModels();
+  ASSERT_EQ(models.size(), kVehicles.size()) << "the garage's cars changed: update kVehicles";
+  ASSERT_EQ(models[static_cast<size_t>(vehicle)].name, kVehicles[static_cast<size_t>(vehicle)]);
   sl::prefs().setInt(keys::Level, level);
+  sl::prefs().setInt(keys::Vehicle, vehicle);
   sl::prefs().setInt(keys::UnlockedLevel, GameManager::kLastLevel);
   sl::prefs().setInt(keys::GameTutorial, 1);  // past the instruction panel
   frames(1);
   ASSERT_TRUE(GameManager::instance);
   GameManager& gm = *GameManager::instance;
+  ASSERT_EQ(gm.playedVehicle(), vehicle);
   ASSERT_TRUE(stepUntil(gm, [&] { return shown(gm.AllControls); }, 20)) << "the driving controls never showed";
   ASSERT_TRUE(gm.ActiveVehicle);
   game::Autopilot& pilot = game::Autopilot::drive(engine(), *gm.ActiveVehicle, level - 1);
@@ -86,22 +98,27 @@ TEST_P(FullGameContent, AutopilotFinishesWithTimeToSpare) {
     return gm.IsComplete || (gm.isTime && gm.mytime <= 0.0f);
   }, levelTime + 30.0);
   const float left = gm.mytime;
-  std::printf("[ level %02d ] %5.1f s driven, %5.1f s left of %3.0f, resets %d\n", level, driven / 60.0, left, levelTime,
-              pilot.resets());
+  std::printf("[ level %02d %-12s ] %5.1f s driven, %5.1f s left of %3.0f, resets %d\n", level,
+              kVehicles[static_cast<size_t>(vehicle)], driven / 60.0, left, levelTime, pilot.resets());
   RecordProperty("seconds_left", std::to_string(left));
   ASSERT_FALSE(failed(gm)) << "failed at " << pilot.progress() << " m";
   ASSERT_TRUE(gm.IsComplete) << "no finish; reached " << pilot.progress() << " m";
   EXPECT_GT(left, 10.0f) << "three stars should be reachable";
+  // A put-back means something on the course stopped the car.
+  EXPECT_EQ(pilot.resets(), 0) << "put back on the course " << pilot.resets() << " times";
 
   ASSERT_TRUE(stepUntil(gm, [&] { return shown(gm.LevelComplete); }, 30)) << "no completion after the finish";
   EXPECT_FALSE(failed(gm));
   EXPECT_TRUE(shown(gm.LevelComplete));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FullGameContent, ::testing::Range(1, GameManager::kLastLevel + 1),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           char buf[32];
-                           std::snprintf(buf, sizeof buf, "Level%02d", p.param);
+INSTANTIATE_TEST_SUITE_P(Levels, FullGameContent,
+                         ::testing::Combine(::testing::Range(1, GameManager::kLastLevel + 1),
+                                            ::testing::Range(0, static_cast<int>(kVehicles.size()))),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& p) {
+                           char buf[48];
+                           std::snprintf(buf, sizeof buf, "Level%02d_%s", std::get<0>(p.param),
+                                         kVehicles[static_cast<size_t>(std::get<1>(p.param))]);
                            return std::string(buf);
                          });
 
