@@ -14,6 +14,13 @@ constexpr int kLongestBar = 7200;
 constexpr int kForgetBars = 1800;
 // A step up must leave this much of the budget free by the prediction.
 constexpr double kUpMargin = 0.85;
+// A step down pays when the slow end of the window (the quarter that made
+// it step) drops by at least this much.
+constexpr double kMustGain = 0.95;
+// A step down that did not pay is not tried again for a minute at first,
+// doubling each time it still does not, up to ten minutes.
+constexpr int kFirstHold = 3600;
+constexpr int kLongestHold = 36000;
 }  // namespace
 
 void ResolutionScaler::configure(double budgetMs, float floor) {
@@ -27,6 +34,9 @@ void ResolutionScaler::reset() {
   count_ = next_ = 0;
   barredFrom_ = 2.0f;
   barredFrames_ = barLength_ = stableFrames_ = 0;
+  cameFrom_ = floorHeld_ = 0.0f;
+  cameFromMs_ = 0.0;
+  floorHeldFrames_ = floorHeldLength_ = 0;
 }
 
 double ResolutionScaler::percentile(double p) const {
@@ -47,16 +57,35 @@ float ResolutionScaler::feed(double frameMs) {
   next_ = (next_ + 1) % kWindow;
   count_ = std::min(count_ + 1, kWindow);
   if (barredFrames_ > 0 && --barredFrames_ == 0) barredFrom_ = 2.0f;
+  if (floorHeldFrames_ > 0 && --floorHeldFrames_ == 0) floorHeld_ = 0.0f;
   ++stableFrames_;
   if (count_ < kWindow) return scale_;
 
+  // The first window at a smaller scale judges the step that led there.
+  if (cameFrom_ > 0.0f) {
+    const float from = cameFrom_;
+    cameFrom_ = 0.0f;
+    if (percentile(0.75) > cameFromMs_ * kMustGain) {
+      floorHeldLength_ = floorHeldLength_ == 0 ? kFirstHold : std::min(floorHeldLength_ * 2, kLongestHold);
+      floorHeld_ = from;
+      floorHeldFrames_ = floorHeldLength_;
+      barredFrom_ = 2.0f;
+      barredFrames_ = 0;
+      change(from);
+      return scale_;
+    }
+  }
+
   // Over budget for a while: a quarter of the window's frames over it.
-  if (percentile(0.75) > budgetMs_ && scale_ > floor_ + 1e-4f) {
+  const float down = std::max(floor_, std::round((scale_ - kStep) * 100.0f) / 100.0f);
+  if (percentile(0.75) > budgetMs_ && scale_ > floor_ + 1e-4f && down > floorHeld_ - 1e-4f) {
     barLength_ = (barLength_ == 0 || stableFrames_ > kForgetBars) ? kFirstBar : std::min(barLength_ * 2, kLongestBar);
     barredFrom_ = scale_;
     barredFrames_ = barLength_;
     stableFrames_ = 0;
-    change(std::max(floor_, std::round((scale_ - kStep) * 100.0f) / 100.0f));
+    cameFrom_ = scale_;
+    cameFromMs_ = percentile(0.75);
+    change(down);
     return scale_;
   }
   // Room: the slow end of the window, grown by the extra pixels of the next

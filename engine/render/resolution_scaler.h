@@ -9,6 +9,9 @@ namespace sl {
 // next step up is predicted to fit with a margin. A step down bars the
 // scale above it for a while, longer each time, so a load that sits right
 // on the budget settles instead of swinging between two scales.
+// A step down must pay: when frames at the smaller scale are not clearly
+// faster (a software rasteriser's upscale pass can cost more than the
+// pixels it saves), the scale goes back and stays there for a while.
 // Pure logic: the frame times are fed in, nothing here reads a clock.
 class ResolutionScaler {
  public:
@@ -39,6 +42,14 @@ class ResolutionScaler {
   int barredFrames_ = 0;
   int barLength_ = 0;
   int stableFrames_ = 0;  // since the last step down
+  // The step down being judged: the scale it left (0 for none) and the
+  // slow end of the window there.
+  float cameFrom_ = 0.0f;
+  double cameFromMs_ = 0.0;
+  // A step down that did not pay bars going below the scale it left.
+  float floorHeld_ = 0.0f;
+  int floorHeldFrames_ = 0;
+  int floorHeldLength_ = 0;
 };
 
 }  // namespace sl

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -14,6 +15,14 @@ constexpr double kBudget = 1000.0 / 60.0;
 std::vector<float> feed(sl::ResolutionScaler& s, int frames, double ms) {
   std::vector<float> out;
   for (int i = 0; i < frames; ++i) out.push_back(s.feed(ms));
+  return out;
+}
+
+// Frames whose cost follows the scale they are drawn at.
+template <typename Cost>
+std::vector<float> feedCost(sl::ResolutionScaler& s, int frames, Cost cost) {
+  std::vector<float> out;
+  for (int i = 0; i < frames; ++i) out.push_back(s.feed(cost(s.scale())));
   return out;
 }
 
@@ -33,7 +42,7 @@ TEST(ResolutionScaler, StepsDownUnderASustainedOverrunToTheFloorAndBackUpWithRoo
 
   // Overrun: a step once a quarter of the window runs late, then one per
   // window of frames drawn at the new scale, never below the floor.
-  auto over = feed(s, 600, 25.0);
+  auto over = feedCost(s, 600, [](float sc) { return 10.0 + 25.0 * sc * sc; });
   EXPECT_EQ(over[sl::ResolutionScaler::kWindow / 4 - 2], 1.0f);
   EXPECT_FLOAT_EQ(over[sl::ResolutionScaler::kWindow / 4 + 1], 0.9f);
   EXPECT_FLOAT_EQ(over[sl::ResolutionScaler::kWindow + sl::ResolutionScaler::kWindow / 4 - 2], 0.9f);
@@ -46,11 +55,41 @@ TEST(ResolutionScaler, StepsDownUnderASustainedOverrunToTheFloorAndBackUpWithRoo
   EXPECT_EQ(changes(room), 4);
 
   // A floor set above the current scale lifts it; reset is full scale.
-  feed(s, 200, 30.0);
+  feedCost(s, 200, [](float sc) { return 10.0 + 25.0 * sc * sc; });
   s.configure(kBudget, 0.8f);
   EXPECT_FLOAT_EQ(s.scale(), 0.8f);
   s.reset();
   EXPECT_EQ(s.scale(), 1.0f);
+}
+
+// Where a smaller view is no cheaper (a software rasteriser's upscale pass
+// costs as much as the pixels it saves, or more), the scale goes back to
+// where it was and tries again ever more rarely, never settling lower.
+TEST(ResolutionScaler, AStepDownThatDoesNotPayIsUndoneAndTriedEverMoreRarely) {
+  struct Case {
+    const char* what;
+    double full, scaled;
+  };
+  const Case cases[] = {{"the upscale costs more", 25.0, 34.0}, {"no cheaper", 25.0, 25.0}, {"barely cheaper", 25.0, 24.5}};
+  for (const Case& c : cases) {
+    sl::ResolutionScaler s;
+    s.configure(kBudget, 0.6f);
+    auto scales = feedCost(s, 60 * 600, [&c](float sc) { return sc < 1.0f ? c.scaled : c.full; });
+    int atFull = 0;
+    for (float sc : scales) atFull += sc == 1.0f;
+    // Tried after 0, 1, 3 and 7 minutes: each try is one step down and back.
+    EXPECT_EQ(changes(scales), 8) << c.what;
+    EXPECT_GT(atFull, static_cast<int>(scales.size()) * 99 / 100) << c.what;
+    EXPECT_EQ(scales.back(), 1.0f) << c.what;
+    EXPECT_GE(*std::min_element(scales.begin(), scales.end()), 0.9f) << c.what;
+  }
+  // Once a step pays again (the load changed), it is taken as before.
+  sl::ResolutionScaler s;
+  s.configure(kBudget, 0.6f);
+  feedCost(s, 200, [](float sc) { return sc < 1.0f ? 30.0 : 25.0; });
+  EXPECT_EQ(s.scale(), 1.0f);
+  auto paying = feedCost(s, 60 * 70, [](float sc) { return 5.0 + 20.0 * sc * sc; });
+  EXPECT_FLOAT_EQ(paying.back(), 0.7f);
 }
 
 // A load right on the budget, with noise: the cost grows with the pixels,
