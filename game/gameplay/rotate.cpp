@@ -1,5 +1,6 @@
 #include "game/gameplay/rotate.h"
 
+#include "engine/core/engine.h"
 #include "engine/time/clock.h"
 
 namespace game {
@@ -12,6 +13,9 @@ void Rotate::start() {
 // An incremental turn: one product a frame instead of rebuilding the world
 // rotation from Euler angles.
 void Rotate::update() {
+  // Only ever seen (a pickup's trigger stays as built): headless, dozens of
+  // spinning coins are work for nobody.
+  if (engine().headless()) return;
   const float dt = clock().deltaTime();
   if (dt != stepDt_) {
     stepDt_ = dt;

@@ -162,7 +162,7 @@ TEST_F(Props, DebrisIsThrownAheadAndClearedAfterFourSecondsEachTimeItIsShown) {
 bool sameTurn(const glm::quat& a, const glm::quat& b) { return std::abs(glm::dot(a, b)) > 0.99999f; }
 
 TEST(PropSpinners, RotateTurnsAHundredDegreesASecondAboutTheVerticalKeepingItsTilt) {
-  sl::Engine e;
+  sl::Engine e(sl::Engine::Options{.headless = false, .dataDir = {}});  // headless coins stand still
   sl::Object& o = e.create("Coin");
   o.setEuler({20, 30, 0});
   o.add<game::Rotate>();
