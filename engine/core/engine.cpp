@@ -299,9 +299,11 @@ void Engine::destroyComponentNow(Component& c) {
   unlistHooks(c);
   components_[c.engineIndex_] = nullptr;
   componentsDirty_ = true;
-  auto& list = c.object_->components_;
+  Object& owner = *c.object_;
+  auto& list = owner.components_;
   auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
-  if (it != list.end()) list.erase(it);
+  if (it != list.end()) list.erase(it);  // frees c
+  owner.componentsChanged();
 }
 
 void Engine::processDestroys() {

@@ -164,6 +164,7 @@ void Object::attach(std::unique_ptr<Component> c) {
   c->object_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
+  componentsChanged();
   engine_->attached(ref);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -93,12 +96,23 @@ class Object : public RefTarget {
     attach(std::move(owned));
     return ref;
   }
+  // The first component that is a T. Remembered by type until the object's
+  // components change: game code asks the same objects for the same few
+  // components every frame, and each dynamic_cast that fails compares type
+  // names.
   template <class T>
   T* get() const {
-    for (auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    const std::type_info* type = &typeid(T);
+    for (const Found& f : found_) {
+      if (f.type == type) return static_cast<T*>(const_cast<void*>(f.component));
     }
-    return nullptr;
+    T* hit = nullptr;
+    for (auto& c : components_) {
+      if ((hit = dynamic_cast<T*>(c.get()))) break;
+    }
+    found_[foundNext_] = {type, hit};
+    foundNext_ = static_cast<uint8_t>((foundNext_ + 1) % found_.size());
+    return hit;
   }
   // Depth-first, this object first; includeInactive as the name says.
   template <class T>
@@ -132,6 +146,7 @@ class Object : public RefTarget {
   friend class Engine;
   Object(Engine& engine, std::string name);
   void attach(std::unique_ptr<Component> c);
+  void componentsChanged() { found_ = {}; }
 
   Engine* engine_;
   std::string name_;
@@ -146,6 +161,12 @@ class Object : public RefTarget {
   size_t tagSlot_ = static_cast<size_t>(-1);
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  struct Found {
+    const std::type_info* type = nullptr;
+    const void* component = nullptr;
+  };
+  mutable std::array<Found, 4> found_{};
+  mutable uint8_t foundNext_ = 0;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
