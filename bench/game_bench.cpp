@@ -123,6 +123,7 @@ struct Session {
     host = std::make_unique<app::GameHost>(o);
     sl::prefs().setInt(game::keys::Level, level);
     sl::prefs().setInt(game::keys::UnlockedLevel, 30);
+    sl::prefs().setInt(game::keys::GameTutorial, 1);  // past level 1's instruction panel
     const auto t0 = std::chrono::steady_clock::now();
     host->step();
     startMs = msSince(t0);
