@@ -21,6 +21,7 @@
 #include "engine/core/small_sort.h"
 #include "engine/media/live_picture.h"
 #include "engine/render/camera.h"
+#include "engine/render/damage.h"
 #include "engine/render/gl_shader.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -216,7 +217,7 @@ struct Renderer::Impl {
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<UiRenderer> ui;
   std::unordered_map<uint64_t, GpuMesh> meshes;
-  Target scene, resolved, frame;
+  Target scene, resolved, frame, canvas;
   ResolutionScaler scaler;
   // Resting: the signature of the last frame drawn to the window.
   bool rest = false;
@@ -224,6 +225,11 @@ struct Renderer::Impl {
   bool redraw = false;
   uint64_t lastSignature = 0;
   int stillFrames = 0;
+  // What the last drawn frame showed, item by item, and whether the frame
+  // target (the canvas) still holds it: a menu where only a little moves is
+  // drawn again only there, into the canvas, which is then copied out.
+  std::vector<DrawnItem> drawnNow, drawnBefore;
+  bool canvasHolds = false;
   uint64_t changing = 0;
   // Profiling: the pass being drawn and where its counts started.
   bool profiling = false;
@@ -256,6 +262,7 @@ struct Renderer::Impl {
     scene.release();
     resolved.release();
     frame.release();
+    canvas.release();
     if (sampleQuery) glDeleteQueries(1, &sampleQuery);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
@@ -518,22 +525,71 @@ struct Renderer::Impl {
     }
   }
 
+  // The window pixels a mesh may cover from the cameras listed in itemViews
+  // (y down); the whole window when it reaches behind one.
+  glm::vec4 screenRect(const MeshRenderer& r, size_t views, glm::ivec2 size) const {
+    const glm::vec4 all(0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y));
+    const Mesh& m = *r.mesh();
+    const glm::mat4 model = r.object().worldMatrix();
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (size_t v = 0; v < views; ++v) {
+      const glm::mat4 mvp = itemViews[v] * model;
+      for (int k = 0; k < 8; ++k) {
+        const glm::vec3 corner((k & 1) ? m.boundsMax().x : m.boundsMin().x, (k & 2) ? m.boundsMax().y : m.boundsMin().y,
+                               (k & 4) ? m.boundsMax().z : m.boundsMin().z);
+        const glm::vec4 c = mvp * glm::vec4(corner, 1.0f);
+        if (c.w < 1e-3f) return all;
+        const glm::vec2 ndc = glm::vec2(c) / c.w;
+        const glm::vec2 px((ndc.x * 0.5f + 0.5f) * static_cast<float>(size.x), (0.5f - ndc.y * 0.5f) * static_cast<float>(size.y));
+        lo = glm::min(lo, px), hi = glm::max(hi, px);
+      }
+    }
+    if (views == 0) return glm::vec4(0.0f);
+    return glm::vec4(glm::floor(lo) - 2.0f, glm::ceil(hi) + 2.0f);
+  }
+
   // A hash of what the 3D view would draw now: cameras, every visible mesh
   // with its place and materials, the light, sky and fog. Live particles
-  // always count as a change.
-  uint64_t sceneSignature(Engine& engine) {
+  // always count as a change. With `items`, each mesh goes there instead,
+  // with the window pixels it may cover, wherever a change to it shows only
+  // there (no sun shadows or headlights cast it further).
+  std::array<glm::mat4, 4> itemViews{};
+  uint64_t sceneSignature(Engine& engine, glm::ivec2 size, std::vector<DrawnItem>* items) {
     uint64_t h = 14695981039346656037ull;
     auto mixBytes = [&h](const void* data, size_t n) {
       const auto* p = static_cast<const unsigned char*>(data);
       for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
     };
     auto mix = [&mixBytes](const auto& v) { mixBytes(&v, sizeof(v)); };
+    size_t views = 0;
     for (const Camera* c : Camera::enabledCameras()) {
       if (!c->isActiveAndEnabled()) continue;
       mix(c->object().worldMatrix()), mix(c->fieldOfView()), mix(c->nearClip()), mix(c->farClip()), mix(c->depth());
+      // The far plane moves no pixel sideways; the drawn one is at most this.
+      if (views < itemViews.size()) {
+        itemViews[views++] = glm::perspectiveLH_NO(glm::radians(c->fieldOfView()),
+                                                   static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)),
+                                                   c->nearClip(), std::max(c->farClip(), c->nearClip() * 2.0f)) *
+                             c->viewMatrix();
+      } else {
+        items = nullptr;
+      }
     }
+    const quality::Settings q = quality::current();
+    if (q.shadows) items = nullptr;
+    const Environment* env = nullptr;
+    for (const auto& root : engine.roots()) {
+      if (root->activeInHierarchy() && (env = root->getInChildren<Environment>())) break;
+    }
+    if (items && q.spotLights && env && env->spotLights > 0.0f) {
+      for (const SpotLight* l : SpotLight::live()) {
+        if (l->isActiveAndEnabled() && l->intensity() > 0.0f) items = nullptr;
+      }
+    }
+    const uint64_t global = h;
     for (const MeshRenderer* r : MeshRenderer::live()) {
       if (!r->visible()) continue;
+      if (items) h = 14695981039346656037ull;
       mix(r), mix(r->mesh()->id()), mix(r->mesh()->version()), mix(r->object().worldMatrix());
       for (const MaterialPtr& m : r->materials()) {
         if (!m) continue;
@@ -542,7 +598,9 @@ struct Renderer::Impl {
         mixBytes(m->texture().data(), m->texture().size());
         if (const media::LivePicture::Entry* live = media::LivePicture::find(m->texture())) mix(live->version);
       }
+      if (items) items->push_back({h, screenRect(*r, views, size)});
     }
+    if (items) h = global;
     for (const ParticleSystem* ps : ParticleSystem::live()) {
       if (!ps->particles().empty()) mix(++changing);
     }
@@ -595,8 +653,13 @@ struct Renderer::Impl {
   }
   void composite(GLuint out, glm::ivec2 size, const quality::Settings& q);
 
-  // toWindow: the default framebuffer, else the frame target screenshots read.
-  void render(Engine& engine, bool toWindow);
+  // toWindow: the default framebuffer, else `into` (the frame target
+  // screenshots read, or the canvas). A scissor box (GL's: from the bottom
+  // left) draws only there.
+  void render(Engine& engine, bool toWindow, const glm::ivec4* scissor = nullptr, Target* into = nullptr);
+  // Below this share of the window a change is drawn on its own.
+  static constexpr float kPartial = 0.4f;
+  const glm::ivec4* scissorBox = nullptr;
   bool windowHasDepth() {
     if (windowDepthBits < 0) {
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -697,22 +760,54 @@ void Renderer::onRender() {
     // signature might miss shows soon all the same.
     constexpr int kLongestRest = 30;
     const glm::ivec2 size = m.drawableSize();
-    uint64_t sig = m.sceneSignature(engine_) * 31 + (m.ui ? m.ui->signature(engine_, size) : 0);
+    m.drawnNow.clear();
+    // Items alone differ from frame to frame; the rest changes everything.
+    uint64_t sig = m.sceneSignature(engine_, size, &m.drawnNow);
+    if (m.ui) m.ui->signature(engine_, size, &m.drawnNow);
     sig = sig * 31 + static_cast<uint64_t>(quality::level() + 7) * 131 +
           static_cast<uint64_t>(resolutionScale() * 1000.0f);
-    if (sig == m.lastSignature && m.drewFrame && !m.redraw && ++m.stillFrames < kLongestRest) {
+    sig = sig * 31 + static_cast<uint64_t>(size.x) * 65599u + static_cast<uint64_t>(size.y);
+    glm::vec4 area(0.0f);
+    const bool same = sig == m.lastSignature && m.drewFrame && !m.redraw;
+    const bool changed = same && damagedArea(m.drawnNow, m.drawnBefore, area);
+    m.drawnBefore.swap(m.drawnNow);
+    if (same && !changed && ++m.stillFrames < kLongestRest) {
       m.skipped = true;
       return;
     }
     m.stillFrames = 0;
     m.lastSignature = sig;
+    // A small change is drawn again only where it is; a large one, or any
+    // change to the cameras, light or sky, draws the whole frame straight
+    // into the window as always.
+    const glm::vec4 window(0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y));
+    area = glm::vec4(glm::max(glm::vec2(area), glm::vec2(0.0f)), glm::min(glm::vec2(area.z, area.w), glm::vec2(window.z, window.w)));
+    const float part = std::max(0.0f, area.z - area.x) * std::max(0.0f, area.w - area.y) / (window.z * window.w);
+    if (same && (!changed || part < Impl::kPartial)) {
+      m.redraw = false;
+      const bool partial = changed && m.canvasHolds;
+      const glm::ivec4 box(glm::floor(area.x), glm::floor(size.y - area.w), glm::ceil(area.z - area.x), glm::ceil(area.w - area.y));
+      m.render(engine_, false, partial ? &box : nullptr, &m.canvas);
+      m.canvasHolds = m.canvas.fbo != 0;
+      if (m.canvasHolds) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.canvas.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m.drewFrame = true;
+        return;
+      }
+    }
   }
   m.redraw = false;
+  m.canvasHolds = false;
   m.render(engine_, true);
 }
 
-void Renderer::Impl::render(Engine& engine, bool toWindow) {
+void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* scissor, Target* into) {
+  Target& frame = into ? *into : this->frame;
   stats = Stats{};
+  scissorBox = nullptr;
   const glm::ivec2 size = drawableSize();
   if (size.x <= 0 || size.y <= 0) return;
   const quality::Settings q = quality::current();
@@ -753,6 +848,12 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
 
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
   glViewport(0, 0, sceneSize.x, sceneSize.y);
+  // Only a view drawn straight into the output can be drawn in part.
+  if (scissor && sceneFbo == out) {
+    scissorBox = scissor;
+    glScissor((*scissor).x, (*scissor).y, (*scissor).z, (*scissor).w);
+    glEnable(GL_SCISSOR_TEST);
+  }
   const FogSettings fog = env ? env->fog : FogSettings{};
   glClearColor(fog.color.r, fog.color.g, fog.color.b, 0.0f);  // alpha: nothing glows
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -778,6 +879,8 @@ void Renderer::Impl::render(Engine& engine, bool toWindow) {
     stats.drawCalls += ui->drawCalls();
   }
   endPass();
+  glDisable(GL_SCISSOR_TEST);
+  scissorBox = nullptr;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (toWindow) drewFrame = true;
 }
@@ -985,7 +1088,9 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   glm::mat4 lightViewProj(1.0f);
   if (shadows) {
     beginPass(kShadowPass);
+    if (scissorBox) glDisable(GL_SCISSOR_TEST);
     lightViewProj = renderShadows(cam, toSun, q);
+    if (scissorBox) glEnable(GL_SCISSOR_TEST);
     endPass();
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glViewport(0, 0, size.x, size.y);

@@ -120,9 +120,21 @@ struct UiVertex {
 
 struct UiRenderer::Impl {
   TextureCache* textures = nullptr;
-  // A dry run hashes what would be drawn instead of drawing it.
+  // A dry run hashes what would be drawn instead of drawing it, and lists
+  // each shape and text with the pixels it covers when asked.
   bool dry = false;
   uint64_t hash = 0;
+  std::vector<DrawnItem>* items = nullptr;
+  // Starts an item's own hash; ends it with the pixels it covers.
+  uint64_t outer = 0;
+  void beginItem() {
+    outer = hash;
+    hash = 14695981039346656037ull;
+  }
+  void endItem(glm::vec2 a, glm::vec2 b) {
+    if (items) items->push_back({hash, glm::vec4(glm::floor(a) - 1.0f, glm::ceil(b) + 1.0f)});
+    hash = (outer ^ hash) * 1099511628211ull;
+  }
   template <typename T>
   void mix(const T& v) {
     const auto* p = reinterpret_cast<const unsigned char*>(&v);
@@ -223,6 +235,7 @@ struct UiRenderer::Impl {
     GLuint texture = 0;
     const Image* fill = nullptr;
     float turn = 0.0f;  // radians, clockwise on screen
+    uint64_t version = 0;  // of a live picture (a video frame)
   };
 
   // One shape in pixel space.
@@ -232,9 +245,13 @@ struct UiRenderer::Impl {
     if (s.fill && s.fill->fillMethod() == FillMethod::Horizontal) method = 1;
     if (s.fill && s.fill->fillMethod() == FillMethod::Radial360 && s.fill->fillAmount() < 1.0f) method = 2;
     if (dry) {
+      beginItem();
       mix(a), mix(b), mix(s.mode), mix(method), mix(s.color), mix(s.radius), mix(s.blur), mix(s.gradient);
-      mix(s.texture), mix(s.turn);
+      mix(s.texture), mix(s.turn), mix(s.version);
       if (s.fill) mix(s.fill->fillAmount()), mix(s.fill->fillOrigin()), mix(s.fill->fillClockwise());
+      // A turned quad stays within the circle round its corners.
+      const glm::vec2 c = (a + b) * 0.5f, half = s.turn != 0.0f ? glm::vec2(glm::length(b - a) * 0.5f) : (b - a) * 0.5f;
+      endItem(c - half, c + half);
       return;
     }
     const UiProgram& p = use(s.mode, method);
@@ -294,13 +311,15 @@ UiRenderer::~UiRenderer() {
 
 int UiRenderer::drawCalls() const { return impl_->drawCalls; }
 
-uint64_t UiRenderer::signature(Engine& engine, glm::ivec2 size) {
+uint64_t UiRenderer::signature(Engine& engine, glm::ivec2 size, std::vector<DrawnItem>* items) {
   Impl& m = *impl_;
   m.dry = true;
+  m.items = items;
   m.hash = 14695981039346656037ull;
   m.mix(size);
   draw(engine, size);
   m.dry = false;
+  m.items = nullptr;
   return m.hash;
 }
 
@@ -435,7 +454,7 @@ void UiRenderer::Impl::drawImage(const Image& img, const UiRect& r) {
   GLuint tex = textures->get(pic);
   // A video frame changes the picture, not its texture.
   if (dry) {
-    if (const media::LivePicture::Entry* live = media::LivePicture::find(pic)) mix(live->version);
+    if (const media::LivePicture::Entry* live = media::LivePicture::find(pic)) s.version = live->version;
   }
   s.mode = tex ? 0 : 1;
   s.texture = tex;
@@ -447,7 +466,16 @@ void UiRenderer::Impl::drawImage(const Image& img, const UiRect& r) {
 
 void UiRenderer::Impl::text(const std::string& str, float pixels, glm::vec2 topLeft, const glm::vec4& color) {
   if (dry) {
+    beginItem();
     mix(str), mix(pixels), mix(topLeft), mix(color);
+    glm::vec2 lo(topLeft), hi(topLeft);
+    if (items) {
+      glyphQuads.clear();
+      font->quads(str, pixels, topLeft, glyphQuads);
+      for (const auto& q : glyphQuads) lo = glm::min(lo, q.min), hi = glm::max(hi, q.max);
+      hi.y += std::max(1.0f, pixels * 0.06f);  // the shadow below
+    }
+    endItem(lo, hi);
     return;
   }
   glyphQuads.clear();

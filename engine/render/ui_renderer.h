@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
+
+#include "engine/render/damage.h"
 
 namespace sl {
 
@@ -23,8 +26,9 @@ class UiRenderer {
   // Into the bound framebuffer of `size` pixels.
   void draw(Engine& engine, glm::ivec2 size);
   // A hash of everything draw() would send to GL now, worked out without
-  // drawing: equal hashes draw equal pictures.
-  uint64_t signature(Engine& engine, glm::ivec2 size);
+  // drawing: equal hashes draw equal pictures. With `items`, each shape and
+  // text is also listed there with the pixels it covers.
+  uint64_t signature(Engine& engine, glm::ivec2 size, std::vector<DrawnItem>* items = nullptr);
   int drawCalls() const;
 
  private:

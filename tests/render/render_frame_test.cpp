@@ -96,6 +96,27 @@ class RenderFrame : public ::testing::TestWithParam<int> {
 
 bool reddish(glm::u8vec4 p) { return p.r > 120 && p.r > p.g * 2 && p.r > p.b * 2; }
 
+// Pixels of the window's back buffer that differ from a screenshot (the
+// frame drawn again whole into a target of its own).
+int differsFromAFreshFrame(sl::Window& window) {
+  const int w = window.drawableWidth(), h = window.drawableHeight();
+  std::vector<uint8_t> back(static_cast<size_t>(w * h * 4));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+  const sl::PixelImage shot = window.renderer()->readPixels();
+  if (shot.width != w || shot.height != h) return w * h;
+  int differing = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* b = &back[static_cast<size_t>(((h - 1 - y) * w + x) * 4)];
+      const glm::u8vec4 s = shot.at(x, y);
+      differing += std::abs(b[0] - s.r) > 8 || std::abs(b[1] - s.g) > 8 || std::abs(b[2] - s.b) > 8;
+    }
+  }
+  return differing;
+}
+
 TEST_P(RenderFrame, BoxAndLabelAreDrawn) {
   if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
   sl::Engine& e = *engine_;
@@ -147,21 +168,7 @@ TEST_P(RenderFrame, WindowAndScreenshotShowTheSameFrame) {
   window_->clear();
   engine_->frame(1.0 / 60.0);
   const int w = window_->drawableWidth(), h = window_->drawableHeight();
-  std::vector<uint8_t> back(static_cast<size_t>(w * h * 4));
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
-  const sl::PixelImage shot = window_->renderer()->readPixels();
-  ASSERT_EQ(shot.width, w);
-  ASSERT_EQ(shot.height, h);
-  int differing = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* b = &back[static_cast<size_t>(((h - 1 - y) * w + x) * 4)];
-      const glm::u8vec4 s = shot.at(x, y);
-      differing += std::abs(b[0] - s.r) > 8 || std::abs(b[1] - s.g) > 8 || std::abs(b[2] - s.b) > 8;
-    }
-  }
+  const int differing = differsFromAFreshFrame(*window_);
   EXPECT_LT(differing, w * h / 100) << differing << " of " << w * h << " pixels differ";
   window_->present(false);
 }
@@ -297,6 +304,47 @@ TEST_P(RenderFrame, AStillFrameIsNotDrawnAgainAndAChangeIs) {
   EXPECT_TRUE(drawn());
   r.setRestWhenStill(false);
   EXPECT_TRUE(drawn());
+}
+
+// A small change while resting is drawn again only where it shows, into a
+// kept copy of the frame: what the window then shows is the whole frame
+// drawn afresh, whatever moved, appeared or went.
+TEST_P(RenderFrame, APartRedrawnShowsTheSameAsTheWholeFrameDrawnAgain) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  buildScene();
+  sl::Object& canvas = *engine_->findAnyByName("Canvas");
+  sl::Object& badge = sl::RectTransform::create(canvas, "Badge", {300, 200}, {120, 60});
+  badge.add<sl::Label>("12").setFontSize(40);
+  sl::Renderer& r = *window_->renderer();
+  r.setRestWhenStill(true);
+  engine_->frame(1.0 / 60.0);
+  window_->present(false);
+  sl::Object* box = engine_->findAnyByName("Box");
+  ASSERT_TRUE(box);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"a new number", [&] { badge.get<sl::Label>()->setText("13"); }},
+      {"a nudged box", [&] { box->setLocalPosition({0.05f, 0.02f, 5}); }},
+      {"a turned box", [&] { box->setLocalEuler({20, 34, 0}); }},
+      {"a label gone", [&] { badge.setActive(false); }},
+      {"a label back and moved", [&] {
+         badge.setActive(true);
+         badge.setLocalPosition({280, 180, 0});
+       }},
+  };
+  const int w = window_->drawableWidth(), h = window_->drawableHeight();
+  for (const Change& c : changes) {
+    c.apply();
+    engine_->frame(1.0 / 60.0);
+    EXPECT_FALSE(r.frameSkipped()) << c.what;
+    const int differing = differsFromAFreshFrame(*window_);
+    EXPECT_LT(differing, w * h / 2000) << c.what << ": " << differing << " pixels differ";
+    window_->present(false);
+  }
+  r.setRestWhenStill(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RenderFrame, ::testing::Values(0, 2),
