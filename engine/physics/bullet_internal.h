@@ -61,6 +61,27 @@ Collider* colliderOf(const btCollisionObject* o, int childIndex);
 bool isTrigger(const btCollisionObject* o);
 
 btDiscreteDynamicsWorld& dynamicsWorld(PhysicsWorld& world);
+
+// Many short rays in one small place, as a car's wheels cast each step: the
+// broadphase is asked once for what lies there, and each ray then tests only
+// that, in the order Bullet's own rayTest visits it, so every result is the
+// one world.rayTest would give.
+class LocalRays {
+ public:
+  // Everything whose bounds come within `reach` of `centre`, as the world
+  // stands now; good until anything moves or comes or goes.
+  void gather(btCollisionWorld& world, const btVector3& centre, btScalar reach);
+  void clear() { gathered_ = false; }
+  // world.rayTest(from, to, cb): from what was gathered when the ray lies
+  // inside it, from the whole world otherwise.
+  void rayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+               btCollisionWorld::RayResultCallback& cb) const;
+
+ private:
+  bool gathered_ = false;
+  btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};
+  std::vector<btCollisionObject*> near_;  // in the broadphase's visiting order
+};
 // The body's btRigidBody, with pending changes applied first. Its pointer
 // stays the same for the component's life; it is in the world while the
 // component is active and enabled. The body frame is the object's pose

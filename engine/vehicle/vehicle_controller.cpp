@@ -109,6 +109,7 @@ struct VehicleController::Impl {
     // once per wheel, in order, and keeps only a fixed stand-in itself).
     std::array<const btCollisionObject*, 8> hits{};
     size_t next = 0;
+    physics_internal::LocalRays local;
 
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
       Callback cb(from, to, self);
@@ -117,7 +118,7 @@ struct VehicleController::Impl {
       // The default sub-simplex cast misses or lands early on large boxes
       // (a floor, a long straight); GJK holds up at any size.
       cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-      world->rayTest(from, to, cb);
+      local.rayTest(*world, from, to, cb);
       if (!cb.hasHit()) return nullptr;
       if (slot < hits.size()) hits[slot] = cb.m_collisionObject;
       result.m_hitPointInWorld = cb.m_hitPointWorld;
@@ -138,8 +139,21 @@ struct VehicleController::Impl {
       if (!owner.body_ || !owner.body_->state().inWorld) return;
       owner.drive(dt);
       ray->next = 0;
+      gatherAround();
       updateVehicle(dt);
+      ray->local.clear();
       owner.assist(dt);
+    }
+    // What the wheel rays of this step can meet: each starts at its mount
+    // on the chassis and reaches rest length and radius along its axis.
+    void gatherAround() {
+      btScalar reach = 0;
+      for (int i = 0; i < getNumWheels(); ++i) {
+        const btWheelInfo& w = getWheelInfo(i);
+        reach = std::max(reach, w.m_chassisConnectionPointCS.length() +
+                                    (w.getSuspensionRestLength() + w.m_wheelsRadius) * w.m_wheelDirectionCS.length());
+      }
+      ray->local.gather(*ray->world, getChassisWorldTransform().getOrigin(), reach + btScalar(0.5));
     }
     Raycaster* ray;
     VehicleController& owner;
