@@ -4,6 +4,7 @@
 // (physics itself and the vehicle controller, which builds a raycast vehicle
 // on a RigidBody's btRigidBody); game code and tests use the public headers.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,15 @@ bool isTrigger(const btCollisionObject* o);
 
 btDiscreteDynamicsWorld& dynamicsWorld(PhysicsWorld& world);
 
+// A triangle mesh's leaves in its Bullet tree's order, binned in a grid
+// over its own x and z, for rays cast near it step after step (see
+// LocalRays); made the first time a ray needs it.
+struct MeshRayIndex;
+struct MeshRayIndexDeleter {
+  void operator()(MeshRayIndex* index) const;
+};
+using MeshRayIndexPtr = std::unique_ptr<MeshRayIndex, MeshRayIndexDeleter>;
+
 // Many short rays in one small place, as a car's wheels cast each step: the
 // broadphase is asked once for what lies there, and each ray then tests only
 // that, in the order Bullet's own rayTest visits it, so every result is the
@@ -75,12 +85,13 @@ class LocalRays {
   // world.rayTest(from, to, cb): from what was gathered when the ray lies
   // inside it, from the whole world otherwise.
   void rayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-               btCollisionWorld::RayResultCallback& cb) const;
+               btCollisionWorld::RayResultCallback& cb);
 
  private:
   bool gathered_ = false;
   btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};
   std::vector<btCollisionObject*> near_;  // in the broadphase's visiting order
+  std::vector<uint32_t> scratch_;
 };
 // The body's btRigidBody, with pending changes applied first. Its pointer
 // stays the same for the component's life; it is in the world while the
@@ -101,6 +112,7 @@ struct Collider::State {
   std::unique_ptr<btTriangleMesh> mesh;
   std::unique_ptr<btTriangleInfoMap> edges;  // a mesh's shared edges; the shape points at it
   std::unique_ptr<btCollisionShape> shape;
+  physics_internal::MeshRayIndexPtr rays;  // for the shape above, once a ray needed it
   glm::vec3 builtScale{0.0f};
   std::unique_ptr<btCollisionObject> standalone;
   RigidBody* body = nullptr;  // the body it belongs to or rides on

@@ -171,6 +171,7 @@ bool ensureShape(Collider& c) {
   Collider::State& s = c.state();
   glm::vec3 scale = safeAbs(c.object().lossyScale());
   if (s.shape && s.builtScale == scale) return true;
+  s.rays.reset();
   s.shape.reset();
   s.mesh.reset();
   s.edges.reset();
