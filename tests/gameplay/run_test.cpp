@@ -143,6 +143,27 @@ TEST_F(Run, TheFailedPanelNeverOpensInsideThePause) {
   EXPECT_FALSE(active("PauseDialoge"));
 }
 
+// Paused on the way to the completion (the finish crossed, the car still
+// rolling): the end flight and the panel wait for the resume, and once the
+// panel is up the pause is refused.
+TEST_F(Run, TheCompletionPanelNeverOpensInsideThePause) {
+  GameManager& gm = start(1);
+  ASSERT_TRUE(until("AllControls", 20));
+  game::Autopilot::drive(engine(), *gm.ActiveVehicle, 0);
+  ASSERT_TRUE(until("EndingCam", gm.Levels[0].LevelTime + 5)) << "never reached the finish";
+  key("P");
+  ASSERT_TRUE(gm.isPause);
+  frames(60 * 20);
+  EXPECT_FALSE(active("LevelComplete")) << "the completion opened inside the pause";
+  EXPECT_TRUE(active("PauseDialoge"));
+  key("P");
+  ASSERT_TRUE(until("LevelComplete", 30));
+  EXPECT_FALSE(active("PauseDialoge"));
+  key("P");
+  EXPECT_FALSE(gm.isPause) << "paused over the completion panel";
+  EXPECT_FALSE(active("PauseDialoge"));
+}
+
 TEST_F(Run, AutopilotFinishesLevelOneAndTheCompletionFollows) {
   GameManager& gm = start(1);
   ASSERT_TRUE(until("AllControls", 20));
