@@ -110,7 +110,7 @@ struct Collider::State {
   bool registered = false;  // in the world's live list
   bool inWorld = false;     // standalone object added to Bullet
   std::unique_ptr<btTriangleMesh> mesh;
-  std::unique_ptr<btTriangleInfoMap> edges;  // a mesh's shared edges; the shape points at it
+  std::unique_ptr<btTriangleInfoMap> edges;  // a mesh's shared edges, from its first contact; the shape points at it
   std::unique_ptr<btCollisionShape> shape;
   physics_internal::MeshRayIndexPtr rays;  // for the shape above, once a ray needed it
   glm::vec3 builtScale{0.0f};

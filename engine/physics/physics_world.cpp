@@ -92,8 +92,8 @@ int depthOf(const Object& o) {
 
 glm::vec3 safeAbs(const glm::vec3& s) { return glm::max(glm::abs(s), glm::vec3(1e-6f)); }
 
-std::unique_ptr<btCollisionShape> buildShape(Collider& c, const glm::vec3& scale, std::unique_ptr<btTriangleMesh>& mesh,
-                                             std::unique_ptr<btTriangleInfoMap>& edges) {
+std::unique_ptr<btCollisionShape> buildShape(Collider& c, const glm::vec3& scale,
+                                             std::unique_ptr<btTriangleMesh>& mesh) {
   // Built by appending: GCC 12 warns falsely on "literal" + std::string here.
   std::string where(1, '"');
   where += c.object().path();
@@ -156,10 +156,6 @@ std::unique_ptr<btCollisionShape> buildShape(Collider& c, const glm::vec3& scale
       return nullptr;
     }
     auto shape = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true, true);
-    // Which edges are shared and at what angle, so a contact at an edge
-    // inside the mesh takes the surface's normal (see smoothEdgeContact).
-    edges = std::make_unique<btTriangleInfoMap>();
-    btGenerateInternalEdgeInfo(shape.get(), edges.get());
     mesh = std::move(tris);
     return shape;
   }
@@ -175,7 +171,7 @@ bool ensureShape(Collider& c) {
   s.shape.reset();
   s.mesh.reset();
   s.edges.reset();
-  s.shape = buildShape(c, scale, s.mesh, s.edges);
+  s.shape = buildShape(c, scale, s.mesh);
   s.builtScale = scale;
   return s.shape != nullptr;
 }
@@ -201,11 +197,22 @@ void eraseValue(std::vector<T*>& v, T* x) {
 // normal then points back against the motion, and the contact stops a car's
 // bumper dead at a ramp's foot. Inside the mesh such a contact takes the
 // triangle's own normal. Bullet hands the mesh over as the second object.
+// Which edges are shared is worked out at a mesh's first contact, so the
+// many meshes a car never touches cost a level start nothing.
 bool smoothEdgeContact(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                        const btCollisionObjectWrapper* b, int partB, int indexB) {
-  if (b->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
-    btAdjustInternalEdgeContacts(cp, b, a, partB, indexB);
+  if (b->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return true;
+  const btCollisionObject* o = b->getCollisionObject();
+  if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return true;
+  auto* mesh = static_cast<btBvhTriangleMeshShape*>(const_cast<btCollisionShape*>(o->getCollisionShape()));
+  if (!mesh->getTriangleInfoMap()) {
+    Owner* owner = ownerOf(o);
+    if (!owner || !owner->collider) return true;
+    auto& edges = owner->collider->state().edges;
+    edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(mesh, edges.get());
   }
+  btAdjustInternalEdgeContacts(cp, b, a, partB, indexB);
   return true;
 }
 
@@ -637,7 +644,7 @@ void PhysicsWorld::Impl::flush() {
     o.setRestitution(c->restitution());
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    if (s.edges && !c->isTrigger()) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (s.mesh && !c->isTrigger()) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     o.setCollisionFlags(flags);
     s.owner.body = owner;
     int group = kGroupStatic, mask = kMaskStatic;
