@@ -128,6 +128,13 @@ void TouchControls::spaceAsBrake() {
   }
 }
 
+// Shown with the mode's own widgets from the first frame: otherwise the
+// arrow buttons flash up for a frame when a wheel player's controls appear.
+void TouchControls::onEnable() {
+  showModeWidgets();
+  followLayout();
+}
+
 void TouchControls::update() {
   showModeWidgets();
   followLayout();

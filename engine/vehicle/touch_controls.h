@@ -87,6 +87,7 @@ class TouchControls : public Component {
   float brakeInput() const;
   float steerInput() const;
 
+  void onEnable() override;
   void update() override;
 
  private:

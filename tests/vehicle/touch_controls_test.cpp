@@ -119,3 +119,17 @@ TEST_F(Controls, FeedsTheVehicleItIsPointedAt) {
   EXPECT_GT(car.speedKmh(), 5.0f);
   EXPECT_LT(other.speedKmh(), 1.0f);
 }
+
+// Controls shown again (the hand-over, a resume) come up with the mode's
+// own widgets at once, not the arrows of the last mode for a frame.
+TEST_F(Controls, ShownWithTheModesWidgetsFromTheFirstFrame) {
+  auto& wheel = place("Wheel", {200.0f, 500.0f}).add<sl::SteeringWheel>();
+  touch.steeringWheel = &wheel;
+  t.frames(1);
+  screen.setActive(false);
+  sl::VehicleController::setControlMode(sl::ControlMode::SteeringWheel);
+  screen.setActive(true);
+  EXPECT_TRUE(wheel.object().activeSelf());
+  EXPECT_FALSE(touch.steerLeft->object().activeSelf());
+  EXPECT_FALSE(touch.steerRight->object().activeSelf());
+}
