@@ -394,7 +394,10 @@ std::string createStore(const std::string& path) {
   std::string error;
   bool ok = rc == SQLITE_OK;
   if (!ok) error = errorText(db, rc);
-  std::string sql = "PRAGMA journal_mode=WAL; BEGIN; PRAGMA application_id=" + std::to_string(kApplicationId) +
+  // The file is synced whole before it takes the real name, and one left
+  // half-made under the temporary name is thrown away: SQLite's own syncs
+  // while building it guard nothing and cost a fresh start a dozen waits.
+  std::string sql = "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; BEGIN; PRAGMA application_id=" + std::to_string(kApplicationId) +
                     "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; " + kCreateSchema +
                     "; CREATE TABLE checkpoints(n INTEGER NOT NULL); COMMIT;";
   ok = ok && exec(db, sql.c_str(), &error);
