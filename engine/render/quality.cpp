@@ -8,6 +8,7 @@ namespace {
 int g_level = kLow;
 bool g_adaptive = true;
 float g_fixedScale = 0.0f;
+Multisample g_multisample = Multisample::kAuto;
 }  // namespace
 
 int level() { return g_level; }
@@ -24,6 +25,7 @@ Settings settings(int level) {
       s.spotLights = false;
       s.minResolutionScale = 0.6f;
       s.trilinear = false;
+      s.compositeAtFullSize = false;
       break;
     case kMedium:
       s.resolutionScale = 1.0f;
@@ -39,13 +41,15 @@ Settings settings(int level) {
       s.shadowMapSize = 1536;
       s.particleScale = 1.0f;
       s.drawDistance = 500.0f;
-      s.msaaSamples = 0;
       s.minResolutionScale = 0.7f;
       s.bloom = 1.0f;
       break;
   }
   return s;
 }
+
+Multisample multisample() { return g_multisample; }
+void setMultisample(Multisample mode) { g_multisample = mode; }
 
 const char* name(int level) {
   switch (level) {

@@ -23,20 +23,31 @@ struct Settings {
   int shadowMapSize = 0;
   float particleScale = 1.0f;  // of each system's particle budget
   float drawDistance = 400.0f;  // metres; far plane and culling
-  // Off by default: on a software rasteriser 2x multisampling more than
-  // doubled a frame's work.
-  int msaaSamples = 0;
-  // An edge filter (FXAA) and the bloom run in the composite pass, which a
-  // frame pays for only when the 3D view is scaled: forcing that pass on a
-  // full-size frame cost a software rasteriser over half a frame more.
+  // Multisampling, where the GL driver runs on a GPU (see multisample()):
+  // there the resolve is nearly free. A software rasteriser pays for every
+  // sample (2x more than doubled a frame's work) and gets the edge filter.
+  int msaaSamples = 4;
+  // An edge filter (FXAA) in the composite pass, for a scene that is not
+  // multisampled, and glow on emissive parts (0 off).
   bool antiAlias = true;
-  float bloom = 0.0f;  // glow on emissive parts, in the composite; 0 off
+  float bloom = 0.0f;
+  // Whether a full-size 3D view goes through the composite for them. Off at
+  // LOW: on a software rasteriser that extra pass over every pixel costs
+  // 40 % or more of a LOW frame, so LOW filters its edges only when the
+  // view is scaled (and the composite runs anyway) or multisampled.
+  bool compositeAtFullSize = true;
   bool trilinear = true;  // textures blend two mip levels
   // Spot lights (headlights) shade every lit pixel: worth it from MEDIUM.
   bool spotLights = true;
 };
 Settings settings(int level);
 inline Settings current() { return settings(level()); }
+
+// Whether msaaSamples apply: kAuto on a GPU only (the renderer tells by the
+// GL driver's name); tests force either.
+enum class Multisample { kAuto, kOff, kOn };
+Multisample multisample();
+void setMultisample(Multisample mode);
 
 // "LOW", "MEDIUM", "HIGH"; empty for other values.
 const char* name(int level);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -199,10 +200,13 @@ std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
 
 struct Renderer::Impl {
   DrawableSize drawableSize;
-  GLuint depthProg = 0, sky = 0, particleProg = 0, compositeProg = 0;
-  // The composite's variants: FXAA (1) and BLOOM (2), built on first use.
-  std::array<GLuint, 4> composites{};
-  std::array<bool, 4> compositeFailed{};
+  GLuint depthProg = 0, sky = 0, particleProg = 0, compositeProg = 0, glowProg = 0;
+  // The composite's variants: FXAA (1), BLOOM (2) and FULL_SIZE (4), built
+  // on first use.
+  std::array<GLuint, 8> composites{};
+  std::array<bool, 8> compositeFailed{};
+  bool software = false;  // a software rasteriser: no multisampling by default
+  int directResolve = -1;  // whether a multisampled scene resolves straight into the output; -1 not yet known
   std::array<LitProgram, kLitVariants> lits{};
   LitPass litPass;
   uint64_t passId = 0;
@@ -218,6 +222,8 @@ struct Renderer::Impl {
   std::unique_ptr<UiRenderer> ui;
   std::unordered_map<uint64_t, GpuMesh> meshes;
   Target scene, resolved, frame, canvas;
+  // What glows, at a quarter of the scene's size, with two coarser levels.
+  Target glow;
   ResolutionScaler scaler;
   // Resting: the signature of the last frame drawn to the window.
   bool rest = false;
@@ -261,6 +267,7 @@ struct Renderer::Impl {
     }
     scene.release();
     resolved.release();
+    glow.release();
     frame.release();
     canvas.release();
     if (sampleQuery) glDeleteQueries(1, &sampleQuery);
@@ -273,7 +280,7 @@ struct Renderer::Impl {
     for (GLuint p : composites) {
       if (p && p != compositeProg) glDeleteProgram(p);
     }
-    for (GLuint p : {depthProg, sky, particleProg, compositeProg}) {
+    for (GLuint p : {depthProg, sky, particleProg, compositeProg, glowProg}) {
       if (p) glDeleteProgram(p);
     }
     for (GLuint p : skies) {
@@ -629,29 +636,55 @@ struct Renderer::Impl {
   // output. Without one (full size, nothing to do on the whole picture) the
   // cameras draw straight into it: a software rasteriser pays a full pass
   // over every pixel for each copy.
-  static bool needsComposite(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) {
-    return sceneSize != size || q.msaaSamples > 0;
+  bool needsComposite(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) const {
+    return sceneSize != size || samples(q) > 0 || (q.compositeAtFullSize && (q.antiAlias || q.bloom > 0.0f));
   }
-  // Mip levels the scene texture needs: the bloom reads down to level 4.
-  static int sceneLevels(const quality::Settings& q) { return q.bloom > 0.0f ? 5 : 1; }
+  int samples(const quality::Settings& q) const {
+    switch (quality::multisample()) {
+      case quality::Multisample::kOn: return q.msaaSamples;
+      case quality::Multisample::kOff: return 0;
+      default: return software ? 0 : q.msaaSamples;
+    }
+  }
   // The edge filter only for a scene that could not be multisampled.
   bool edgeFilter(const quality::Settings& q) const { return q.antiAlias && scene.samples == 0; }
-  GLuint compositeProgram(const quality::Settings& q) {
-    const size_t k = (edgeFilter(q) ? 1u : 0u) | (q.bloom > 0.0f ? 2u : 0u);
+  GLuint compositeProgram(const quality::Settings& q, bool fullSize) {
+    const size_t k = (edgeFilter(q) ? 1u : 0u) | (q.bloom > 0.0f ? 2u : 0u) | (fullSize ? 4u : 0u);
     if (k == 0) return compositeProg;
     if (!composites[k] && !compositeFailed[k]) {
       std::string defines = (k & 1) ? "#define FXAA\n" : "";
       if (k & 2) defines += "#define BLOOM\n";
+      if (k & 4) defines += "#define FULL_SIZE\n";
       composites[k] = gl::buildProgram("composite", shaders::kCompositeVertex, shaders::kCompositeFragment, defines);
       compositeFailed[k] = composites[k] == 0;
       if (composites[k]) {
         glUseProgram(composites[k]);
         gl::set(composites[k], "uScene", 0);
+        if (k & 2) gl::set(composites[k], "uGlow", 1);
       }
     }
     return composites[k] ? composites[k] : compositeProg;
   }
   void composite(GLuint out, glm::ivec2 size, const quality::Settings& q);
+  // The glow the bloom adds: what glows, box-filtered to a quarter of the
+  // scene's size in one small pass, and two levels below that. Mipmapping
+  // the whole scene instead made every level of it from the full picture,
+  // which cost a software rasteriser more than the composite itself.
+  bool drawGlow(GLuint sceneTexture) {
+    const glm::ivec2 want = glm::max(scene.size / 4, glm::ivec2(1));
+    if (!glow.ensure(want, 0, false, 3)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, glow.fbo);
+    glViewport(0, 0, want.x, want.y);
+    glUseProgram(glowProg);
+    gl::set(glowProg, "uSceneTexel", 1.0f / glm::vec2(scene.size));
+    glBindTexture(GL_TEXTURE_2D, sceneTexture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glBindTexture(GL_TEXTURE_2D, glow.texture);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, sceneTexture);
+    return true;
+  }
 
   // toWindow: the default framebuffer, else `into` (the frame target
   // screenshots read, or the canvas). A scissor box (GL's: from the bottom
@@ -689,6 +722,18 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
   }
   auto impl = std::make_unique<Impl>();
   impl->drawableSize = std::move(size);
+  // Multisampling is cheap on a GPU; a software rasteriser shades, tests and
+  // stores every sample, so there edges go through the edge filter instead.
+  {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string r = name ? name : "";
+    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    for (const char* soft : {"llvmpipe", "softpipe", "swiftshader", "software", "basic render"}) {
+      impl->software = impl->software || r.find(soft) != std::string::npos;
+    }
+    log::info(impl->software ? "Renderer: a software rasteriser; edges are smoothed by an edge filter"
+                             : "Renderer: edges are smoothed by multisampling");
+  }
   impl->depthProg = gl::buildProgram("shadow", shaders::kDepthVertex, shaders::kDepthFragment);
   impl->sky = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   impl->particleProg = gl::buildProgram("particles", shaders::kParticleVertex, shaders::kParticleFragment);
@@ -698,6 +743,12 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
   }
   glUseProgram(impl->compositeProg);
   gl::set(impl->compositeProg, "uScene", 0);
+  // Without it there is no bloom, and nothing else is lost.
+  impl->glowProg = gl::buildProgram("glow", shaders::kCompositeVertex, shaders::kGlowFragment);
+  if (impl->glowProg) {
+    glUseProgram(impl->glowProg);
+    gl::set(impl->glowProg, "uScene", 0);
+  }
   glUseProgram(0);
   // Pixel counts for the profile; ES 3.0 only knows "any samples".
   if (!es) glGenQueries(1, &impl->sampleQuery);
@@ -826,8 +877,8 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
   if (!needsComposite(q, sceneSize, size) && (!toWindow || windowHasDepth())) {
     sceneFbo = out;
   } else {
-    const int levels = q.msaaSamples > 0 ? 1 : sceneLevels(q);
-    if (!scene.ensure(sceneSize, q.msaaSamples, true, levels) && !scene.ensure(sceneSize, 0, true, sceneLevels(q))) return;
+    const int n = samples(q);
+    if (!scene.ensure(sceneSize, n, true) && !scene.ensure(sceneSize, 0, true)) return;
     sceneFbo = scene.fbo;
   }
 
@@ -891,17 +942,29 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
 void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Settings& q) {
   beginPass(kCompositePass);
   GLuint tex = scene.texture;
-  if (scene.samples > 0 && scene.size == size && q.bloom <= 0.0f) {
+  if (scene.samples > 0 && scene.size == size && q.bloom <= 0.0f && directResolve != 0) {
     // Multisampled at full size with nothing else to do: the resolve itself
-    // writes the output, no further pass over the picture.
+    // writes the output, no further pass over the picture. A driver may
+    // refuse it (a window of another pixel format): asked once, and from
+    // then on resolved through a texture.
+    if (directResolve < 0) {
+      for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+      }
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    endPass();
-    return;
+    if (directResolve < 0) {
+      directResolve = glGetError() == GL_NO_ERROR ? 1 : 0;
+      if (!directResolve) log::info("Renderer: the window takes no multisample resolve; resolving through a texture");
+    }
+    if (directResolve) {
+      endPass();
+      return;
+    }
   }
   if (scene.samples > 0) {
-    if (!resolved.ensure(scene.size, 0, false, sceneLevels(q))) {
+    if (!resolved.ensure(scene.size, 0, false)) {
       endPass();
       return;
     }
@@ -911,20 +974,27 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Setti
                       GL_NEAREST);
     tex = resolved.texture;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, out);
-  glViewport(0, 0, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-  const GLuint prog = compositeProgram(q);
-  glUseProgram(prog);
-  gl::set(prog, "uSceneTexel", 1.0f / glm::vec2(scene.size));
-  if (q.bloom > 0.0f) gl::set(prog, "uBloom", q.bloom);
+  glBindVertexArray(emptyVao);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, tex);
-  // The coarse levels the glow is read from, made from this frame.
-  if (q.bloom > 0.0f) glGenerateMipmap(GL_TEXTURE_2D);
+  const bool bloom = q.bloom > 0.0f && glowProg && drawGlow(tex);
+  glBindFramebuffer(GL_FRAMEBUFFER, out);
+  glViewport(0, 0, size.x, size.y);
+  quality::Settings used = q;
+  if (!bloom) used.bloom = 0.0f;
+  const GLuint prog = compositeProgram(used, scene.size == size);
+  glUseProgram(prog);
+  gl::set(prog, "uSceneTexel", 1.0f / glm::vec2(scene.size));
+  if (bloom) {
+    gl::set(prog, "uBloom", q.bloom);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glow.texture);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;

@@ -433,24 +433,50 @@ void main() {
 )";
 
 inline constexpr const char* kCompositeFragment = R"(
-// FXAA (where the scene could not be multisampled): edge anti-aliasing on
-// the finished picture, in the pass that scales it. Four bilinear taps half a texel off on the
-// diagonals see the 3x3 neighbourhood (each is the mean of a 2x2 block);
-// where their luma changes, two more taps blend along the edge. Branch
-// free: a software rasteriser runs both sides of a branch anyway.
+// FXAA (where the scene is not multisampled): edge anti-aliasing on the
+// finished picture, in the pass that writes it out. A scaled scene takes
+// four bilinear taps half a texel off on the diagonals (each the mean of a
+// 2x2 block) to find an edge and its direction, and two more along the
+// edge to blend the steps away. FULL_SIZE (the scene at the output's size)
+// reads its four neighbours as single texels and blends with the pair that
+// lies along the edge: no filtered taps at all, which a software
+// rasteriser pays dearly for. Branch free: it runs both sides anyway.
 // BLOOM: emissive pixels (their alpha, written by the opaque pass) glow
-// through two coarse mip levels of the scene, added in linear light.
+// through the glow texture at a quarter and a sixteenth of the scene's
+// size, added in linear light.
 in vec2 vUv;
 layout(location = 0) out vec4 oColor;
 uniform sampler2D uScene;
 uniform vec2 uSceneTexel;  // one texel of the scene in uv
 #ifdef BLOOM
+uniform sampler2D uGlow;
 uniform float uBloom;
 #endif
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
+#ifdef FULL_SIZE
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec3 c = texelFetch(uScene, p, 0).rgb;
+#else
   vec3 c = textureLod(uScene, vUv, 0.0).rgb;
-#ifdef FXAA
+#endif
+#if defined(FXAA) && defined(FULL_SIZE)
+  // Texel fetches outside the picture are undefined: the border repeats.
+  ivec2 hi = textureSize(uScene, 0) - 1;
+  vec3 cn = texelFetch(uScene, ivec2(p.x, min(p.y + 1, hi.y)), 0).rgb;
+  vec3 cs = texelFetch(uScene, ivec2(p.x, max(p.y - 1, 0)), 0).rgb;
+  vec3 ce = texelFetch(uScene, ivec2(min(p.x + 1, hi.x), p.y), 0).rgb;
+  vec3 cw = texelFetch(uScene, ivec2(max(p.x - 1, 0), p.y), 0).rgb;
+  float m = luma(c), n = luma(cn), s = luma(cs), e = luma(ce), w = luma(cw);
+  float range = max(m, max(max(n, s), max(e, w))) - min(m, min(min(n, s), min(e, w)));
+  // Blend along the edge: with the row's neighbours where luma changes
+  // from north to south, the column's where it changes east to west.
+  float ns = abs(n - s) + abs(n + s - 2.0 * m);
+  float ew = abs(e - w) + abs(e + w - 2.0 * m);
+  float k = ns / max(ns + ew, 1e-4);
+  vec3 a = mix(0.5 * (cn + cs), 0.5 * (ce + cw), k);
+  c = mix(c, a, 0.75 * smoothstep(0.04, 0.12, range));
+#elif defined(FXAA)
   vec2 h = uSceneTexel * 0.5;
   float nw = luma(textureLod(uScene, vUv + vec2(-h.x, h.y), 0.0).rgb);
   float ne = luma(textureLod(uScene, vUv + vec2(h.x, h.y), 0.0).rgb);
@@ -459,7 +485,8 @@ void main() {
   float m = luma(c);
   float lo = min(m, min(min(nw, ne), min(sw, se)));
   float hi = max(m, max(max(nw, ne), max(sw, se)));
-  vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+  // Along the edge: square to the luma's gradient (y is up).
+  vec2 dir = vec2((sw + se) - (nw + ne), (ne + se) - (nw + sw));
   float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
   dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-3.0), vec2(3.0)) * uSceneTexel;
   vec3 a = 0.5 * (textureLod(uScene, vUv - dir * 0.25, 0.0).rgb + textureLod(uScene, vUv + dir * 0.25, 0.0).rgb);
@@ -468,12 +495,26 @@ void main() {
   c = mix(c, a, edge);
 #endif
 #ifdef BLOOM
-  vec4 g1 = textureLod(uScene, vUv, 2.0);
-  vec4 g2 = textureLod(uScene, vUv, 4.0);
+  vec4 g1 = textureLod(uGlow, vUv, 0.0);
+  vec4 g2 = textureLod(uGlow, vUv, 2.0);
   vec3 glow = g1.rgb * g1.rgb * g1.a * 0.7 + g2.rgb * g2.rgb * g2.a * 1.1;
   c = sqrt(c * c + glow * uBloom);
 #endif
   oColor = vec4(c, 1.0);
+}
+)";
+
+// The glow's first level: each pixel the mean of the 4x4 scene texels under
+// it, from four bilinear taps that each fall between four texels.
+inline constexpr const char* kGlowFragment = R"(
+in vec2 vUv;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uScene;
+uniform vec2 uSceneTexel;
+void main() {
+  vec2 o = uSceneTexel;
+  oColor = 0.25 * (textureLod(uScene, vUv + vec2(-o.x, -o.y), 0.0) + textureLod(uScene, vUv + vec2(o.x, -o.y), 0.0) +
+                   textureLod(uScene, vUv + vec2(-o.x, o.y), 0.0) + textureLod(uScene, vUv + vec2(o.x, o.y), 0.0));
 }
 )";
 

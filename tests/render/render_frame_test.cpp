@@ -206,17 +206,19 @@ TEST_P(RenderFrame, AtALowerScaleOnlyTheSceneHasFewerPixels) {
   EXPECT_NEAR(scaled, sharp, sharp / 20) << "the label lost its edges";
 }
 
-// Whenever the 3D view goes through the composite (here scaled down a
-// little, as adaptive resolution does), every level smooths the box's
-// silhouette (pixels part box, part sky along its edge, where a bare raster
-// steps from one to the other); the levels with bloom let a lamp glow into
-// the sky beside it.
+// Wherever the 3D view goes through the composite (scaled down a little, as
+// adaptive resolution does, or at full size at the levels that always take
+// it) or is multisampled, the box's silhouette is smoothed (pixels part box,
+// part sky along its edge, where a bare raster steps from one to the
+// other), and the levels with bloom let a lamp glow into the sky beside it.
 TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
   if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
-  struct ScaleGuard {
-    ScaleGuard() { sl::quality::setFixedResolutionScale(0.9f); }
-    ~ScaleGuard() { sl::quality::setFixedResolutionScale(0.0f); }
-  } scaled;
+  struct Guard {
+    ~Guard() {
+      sl::quality::setFixedResolutionScale(0.0f);
+      sl::quality::setMultisample(sl::quality::Multisample::kAuto);
+    }
+  } guard;
   buildScene();
   auto lamp = sl::Material::make({1.0f, 0.9f, 0.6f, 1.0f});
   lamp->setEmissive({1.6f, 1.4f, 1.0f});
@@ -224,42 +226,63 @@ TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
   sl::Object& bulb = engine_->create("Lamp");
   bulb.setLocalPosition({-2.2f, 1.0f, 5.0f});
   bulb.add<sl::MeshRenderer>(sl::meshes::box({0.25f, 0.25f, 0.25f}), lamp);
-  for (int i = 0; i < 2; ++i) {
-    window_->clear();
-    engine_->frame(1.0 / 60.0);
-    window_->present(false);
-  }
-  const sl::PixelImage img = window_->renderer()->readPixels();
-  ASSERT_EQ(img.width, 640);
-  int mixed = 0;
-  for (int y = 120; y < 240; ++y) {
-    for (int x = 240; x < 400; ++x) {
-      const glm::u8vec4 p = img.at(x, y);
-      const bool sky = p.b > p.r;
-      mixed += !sky && !reddish(p) && p.r > 100;
-    }
-  }
-  EXPECT_GT(mixed, 12) << "hard stepped edges";
 
-  // The lamp on screen: the brightest pixel left of the box, below the label.
-  glm::ivec2 at(0);
-  int best = -1;
-  for (int y = 105; y < 200; ++y) {
-    for (int x = 100; x < 260; ++x) {
-      const glm::u8vec4 p = img.at(x, y);
-      if (p.r + p.g + p.b > best) best = p.r + p.g + p.b, at = {x, y};
+  const sl::quality::Settings q = sl::quality::current();
+  struct Case {
+    const char* what;
+    float scale;
+    sl::quality::Multisample msaa;
+    bool composited;
+  } cases[] = {
+      {"scaled", 0.9f, sl::quality::Multisample::kOff, true},
+      {"full size", 1.0f, sl::quality::Multisample::kOff, q.compositeAtFullSize},
+      {"multisampled", 1.0f, sl::quality::Multisample::kOn, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sl::quality::setFixedResolutionScale(c.scale);
+    sl::quality::setMultisample(c.msaa);
+    for (int i = 0; i < 2; ++i) {
+      window_->clear();
+      engine_->frame(1.0 / 60.0);
+      window_->present(false);
     }
-  }
-  ASSERT_GT(best, 600) << "no lamp";
-  int edge = at.x;
-  while (edge > 0 && img.at(edge, at.y).r + img.at(edge, at.y).g + img.at(edge, at.y).b > 740) --edge;
-  // A few pixels off the lamp, against the same row of sky further out.
-  const glm::u8vec4 near = img.at(edge - 4, at.y), far = img.at(std::max(0, edge - 60), at.y);
-  const int lift = (near.r + near.g + near.b) - (far.r + far.g + far.b);
-  if (sl::quality::current().bloom > 0.0f) {
-    EXPECT_GT(lift, 12) << "no glow round the lamp at " << at.x << "," << at.y;
-  } else {
-    EXPECT_LT(lift, 12) << "a glow at a level without bloom";
+    const sl::PixelImage img = window_->renderer()->readPixels();
+    ASSERT_EQ(img.width, 640);
+    int mixed = 0;
+    for (int y = 120; y < 240; ++y) {
+      for (int x = 240; x < 400; ++x) {
+        const glm::u8vec4 p = img.at(x, y);
+        const bool sky = p.b > p.r;
+        mixed += !sky && !reddish(p) && p.r > 100;
+      }
+    }
+    if (c.composited) {
+      EXPECT_GT(mixed, 12) << "hard stepped edges";
+    } else {
+      EXPECT_LT(mixed, 12) << "smoothed without the pass that smooths";
+    }
+
+    // The lamp on screen: the brightest pixel left of the box, below the label.
+    glm::ivec2 at(0);
+    int best = -1;
+    for (int y = 105; y < 200; ++y) {
+      for (int x = 100; x < 260; ++x) {
+        const glm::u8vec4 p = img.at(x, y);
+        if (p.r + p.g + p.b > best) best = p.r + p.g + p.b, at = {x, y};
+      }
+    }
+    ASSERT_GT(best, 600) << "no lamp";
+    int edge = at.x;
+    while (edge > 0 && img.at(edge, at.y).r + img.at(edge, at.y).g + img.at(edge, at.y).b > 740) --edge;
+    // A few pixels off the lamp, against the same row of sky further out.
+    const glm::u8vec4 near = img.at(edge - 4, at.y), far = img.at(std::max(0, edge - 60), at.y);
+    const int lift = (near.r + near.g + near.b) - (far.r + far.g + far.b);
+    if (q.bloom > 0.0f && c.composited) {
+      EXPECT_GT(lift, 12) << "no glow round the lamp at " << at.x << "," << at.y;
+    } else {
+      EXPECT_LT(lift, 12) << "a glow where the level has none";
+    }
   }
 }
 
@@ -347,7 +370,7 @@ TEST_P(RenderFrame, APartRedrawnShowsTheSameAsTheWholeFrameDrawnAgain) {
   r.setRestWhenStill(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RenderFrame, ::testing::Values(0, 2),
+INSTANTIATE_TEST_SUITE_P(Levels, RenderFrame, ::testing::Values(0, 1, 2),
                          [](const auto& info) { return std::string(sl::quality::name(info.param)); });
 
 }  // namespace
