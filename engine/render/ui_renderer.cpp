@@ -39,7 +39,8 @@ void main() {
 )";
 
 // Built per MODE (0 picture, 1 rounded rectangle, 2 ellipse, 3 text with
-// alpha in red, 4 soft shadow of a rounded rectangle) and FILL (0 none,
+// alpha in red, 4 soft shadow of a rounded rectangle, 5 a panel: its soft
+// shadow, its face and a light top band in one pass) and FILL (0 none,
 // 1 horizontal, 2 radial): a software rasteriser would run every branch
 // of one program for every pixel.
 constexpr const char* kUiFragment = R"(
@@ -54,13 +55,44 @@ uniform float uGradient;
 uniform float uFillAmount;
 uniform int uFillOrigin;
 uniform int uFillClockwise;
+#if MODE == 5
+uniform vec4 uBody;          // the face's corners in the quad's pixels
+uniform vec4 uShadowBox;     // and the shadow's
+uniform vec3 uShadow;        // the shadow's alpha and radius, the band's radius
+uniform vec2 uBand;          // the band's height and alpha
+#endif
 
 float roundBox(vec2 p, vec2 he, float r) {
   vec2 d = abs(p) - he + vec2(r);
   return length(max(d, vec2(0.0))) + min(max(d.x, d.y), 0.0) - r;
 }
 
+float edge(float d, float w) { return clamp(0.5 - d / (w * 2.0), 0.0, 1.0); }
+// 1 for a pixel whose centre lies in the box: each layer stops where its
+// own quad did.
+float inside(vec2 q, vec4 box) {
+  return step(box.x, q.x) * step(box.y, q.y) * (1.0 - step(box.z, q.x)) * (1.0 - step(box.w, q.y));
+}
+
 void main() {
+#if MODE == 5
+  // The three layers blended here as they were once drawn one over another:
+  // a software rasteriser pays for every pixel each layer covers.
+  vec2 q = vUv * uSize;
+  vec2 bc = (uBody.xy + uBody.zw) * 0.5, bh = (uBody.zw - uBody.xy) * 0.5;
+  vec2 sc = (uShadowBox.xy + uShadowBox.zw) * 0.5, sh = (uShadowBox.zw - uShadowBox.xy) * 0.5;
+  float a1 = uShadow.x * edge(roundBox(q - sc, sh - vec2(uBlur), uShadow.y), uBlur) * inside(q, uShadowBox);
+  float a2 = uColor.a * edge(roundBox(q - bc, bh, uRadius), 0.75) * inside(q, uBody);
+  float a3 = uBand.y * edge(roundBox(q - vec2(bc.x, uBody.y + uBand.x * 0.5), vec2(bh.x, uBand.x * 0.5), uShadow.z), 0.75) *
+             inside(q, vec4(uBody.xy, uBody.z, uBody.y + uBand.x));
+  a1 = a1 < 0.002 ? 0.0 : a1;
+  a2 = a2 < 0.002 ? 0.0 : a2;
+  a3 = a3 < 0.002 ? 0.0 : a3;
+  vec3 face = uColor.rgb * (1.0 + uGradient * (0.5 - (q.y - uBody.y) / (uBody.w - uBody.y)));
+  float a = 1.0 - (1.0 - a1) * (1.0 - a2) * (1.0 - a3);
+  if (a < 0.002) discard;
+  oColor = vec4((face * a2 * (1.0 - a3) + vec3(a3)) / a, a);
+#else
 #if FILL == 1
   if (uFillOrigin == 1 ? vUv.x < 1.0 - uFillAmount : vUv.x > uFillAmount) discard;
 #elif FILL == 2
@@ -101,15 +133,17 @@ void main() {
 #endif
   if (c.a < 0.002) discard;
   oColor = c;
+#endif
 }
 )";
 
-constexpr int kUiModes = 5, kUiFills = 3;
+constexpr int kUiModes = 6, kUiFills = 3;
 
 struct UiProgram {
   GLuint id = 0;
   bool failed = false;  // not tried again every shape
   GLint uTarget, uColor, uSize, uRadius, uBlur, uGradient, uFillAmount, uFillOrigin, uFillClockwise;
+  GLint uBody, uShadowBox, uShadow, uBand;
 };
 
 struct UiVertex {
@@ -188,6 +222,7 @@ struct UiRenderer::Impl {
     p.uTarget = u("uTarget"), p.uColor = u("uColor"), p.uSize = u("uSize"), p.uRadius = u("uRadius");
     p.uBlur = u("uBlur"), p.uGradient = u("uGradient"), p.uFillAmount = u("uFillAmount");
     p.uFillOrigin = u("uFillOrigin"), p.uFillClockwise = u("uFillClockwise");
+    p.uBody = u("uBody"), p.uShadowBox = u("uShadowBox"), p.uShadow = u("uShadow"), p.uBand = u("uBand");
     glUseProgram(p.id);
     glUniform1i(u("uTex"), 0);
     current = &p;
@@ -266,6 +301,39 @@ struct UiRenderer::Impl {
     glBindTexture(GL_TEXTURE_2D, s.texture ? s.texture : textures->white());
     quad(a, b);
     turnLastQuad(s.turn);
+    flush();
+  }
+
+  // A solid panel or button from a to b with its shadow and top band (either
+  // may be left out), drawn as one quad.
+  void panel(glm::vec2 a, glm::vec2 b, const Style& s, bool shadow, bool band) {
+    const float blur = 7.0f * scale;
+    const glm::vec2 grow(blur), down(0.0f, 4.0f * scale);
+    const glm::vec2 sa = a - grow + down, sb = b + grow + down;
+    const glm::vec2 lo = shadow ? glm::min(a, sa) : a, hi = shadow ? glm::max(b, sb) : b;
+    const float w = b.x - a.x, h = b.y - a.y, bandH = std::max(h * 0.5f, 2.0f);
+    const float radius = std::min(s.radius, std::min(w, h) * 0.5f);
+    const float shadowRadius = std::min(s.radius + blur, std::min(sb.x - sa.x, sb.y - sa.y) * 0.5f);
+    const float bandRadius = std::min(s.radius, std::min(w, bandH) * 0.5f);
+    const float shadowAlpha = shadow ? 0.32f * s.color.a : 0.0f, bandAlpha = band ? 0.08f * s.color.a : 0.0f;
+    if (dry) {
+      beginItem();
+      mix(a), mix(b), mix(s.color), mix(radius), mix(s.gradient), mix(shadowAlpha), mix(bandAlpha), mix(scale);
+      endItem(lo, hi);
+      return;
+    }
+    const UiProgram& p = use(5, 0);
+    glUniform4f(p.uColor, s.color.r, s.color.g, s.color.b, s.color.a);
+    glUniform2f(p.uSize, hi.x - lo.x, hi.y - lo.y);
+    glUniform1f(p.uRadius, radius);
+    glUniform1f(p.uBlur, blur);
+    glUniform1f(p.uGradient, s.gradient);
+    glUniform4f(p.uBody, a.x - lo.x, a.y - lo.y, b.x - lo.x, b.y - lo.y);
+    glUniform4f(p.uShadowBox, sa.x - lo.x, sa.y - lo.y, sb.x - lo.x, sb.y - lo.y);
+    glUniform3f(p.uShadow, shadowAlpha, shadowRadius, bandRadius);
+    glUniform2f(p.uBand, bandH, bandAlpha);
+    glBindTexture(GL_TEXTURE_2D, textures->white());
+    quad(lo, hi);
     flush();
   }
 
@@ -422,23 +490,14 @@ void UiRenderer::Impl::drawImage(const Image& img, const UiRect& r) {
   if (pic == "ui/round" || pic == "ui/bar") {
     s.radius = pic == "ui/bar" ? std::min(w, h) * 0.5f : std::min(std::min(w, h) * 0.3f, 22.0f * scale);
     s.gradient = 0.16f;
-    // A soft drop shadow under solid panels and buttons.
-    if (color.a > 0.5f && std::min(w, h) > 24.0f * scale && !s.fill) {
-      Style sh;
-      sh.mode = 4;
-      sh.color = glm::vec4(0.0f, 0.0f, 0.0f, 0.32f * color.a);
-      sh.blur = 7.0f * scale;
-      sh.radius = s.radius + sh.blur;
-      const glm::vec2 grow(sh.blur), down(0.0f, 4.0f * scale);
-      shape(a - grow + down, b + grow + down, sh);
-    }
-    shape(a, b, s);
-    // A light top half gives buttons some depth (panels stay flat).
-    if (color.a > 0.5f && h > 20.0f * scale && h < 130.0f * scale && !s.fill) {
-      Style hl;
-      hl.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.08f * color.a);
-      hl.radius = s.radius;
-      shape(a, glm::vec2(b.x, a.y + std::max(h * 0.5f, 2.0f)), hl);
+    // A soft drop shadow under solid panels and buttons, and a light top
+    // half that gives buttons some depth (panels stay flat).
+    const bool shadow = color.a > 0.5f && std::min(w, h) > 24.0f * scale && !s.fill;
+    const bool band = color.a > 0.5f && h > 20.0f * scale && h < 130.0f * scale && !s.fill;
+    if (shadow || band) {
+      panel(a, b, s, shadow, band);
+    } else {
+      shape(a, b, s);
     }
     return;
   }
