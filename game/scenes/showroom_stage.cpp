@@ -182,10 +182,12 @@ void buildShowroomStage(sl::Object& world) {
   const sl::MeshPtr housing = sl::meshes::cylinder(0.22f, 0.45f, 14);
   const sl::MeshPtr lens = sl::meshes::cylinder(0.18f, 0.02f, 14);
   auto lensMat = glow({1.0f, 0.95f, 0.85f}, 1.6f);
-  auto beam = sl::Material::make({1.0f, 0.95f, 0.85f, 0.035f});
+  // One side of each shaft at the opacity of its two sides together: a faint
+  // shaft covers much of the window, and a software rasteriser pays for
+  // every layer it blends.
+  auto beam = sl::Material::make({1.0f, 0.95f, 0.85f, 1.0f - (1.0f - 0.035f) * (1.0f - 0.035f)});
   beam->setUnlit(true);
   beam->setTransparent(true);
-  beam->setDoubleSided(true);
   const sl::MeshPtr shaftMesh = cone(0.16f, 1.1f, 16);
   for (int i = 0; i < kLamps; ++i) {
     const float a = glm::two_pi<float>() * (static_cast<float>(i) + 0.5f) / static_cast<float>(kLamps);
