@@ -632,6 +632,14 @@ struct Renderer::Impl {
     scaler.configure(1000.0 / (fps > 0 ? fps : 60), q.minResolutionScale);
     return scaler.scale();
   }
+  glm::ivec2 sceneSizeFor(const quality::Settings& q, glm::ivec2 size) {
+    glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::vec2(size) * q.resolutionScale), glm::ivec2(1));
+    // The quality level's own scale only takes a large window down towards
+    // the canvas's reference size: below that detail blurs. Going lower is
+    // adaptive resolution's call, when frames run late.
+    if (q.resolutionScale < 1.0f) sceneSize = glm::max(sceneSize, glm::min(size, glm::ivec2(Canvas::kReferenceSize)));
+    return glm::max(glm::ivec2(glm::vec2(sceneSize) * viewScale(q) + 0.5f), glm::ivec2(1));
+  }
   // Whether the 3D view goes through the composite pass on its way to the
   // output. Without one (full size, nothing to do on the whole picture) the
   // cameras draw straight into it: a software rasteriser pays a full pass
@@ -834,7 +842,11 @@ void Renderer::onRender() {
     const glm::vec4 window(0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y));
     area = glm::vec4(glm::max(glm::vec2(area), glm::vec2(0.0f)), glm::min(glm::vec2(area.z, area.w), glm::vec2(window.z, window.w)));
     const float part = std::max(0.0f, area.z - area.x) * std::max(0.0f, area.w - area.y) / (window.z * window.w);
-    if (same && (!changed || part < Impl::kPartial)) {
+    // Only a view drawn straight into its output can be drawn in part: the
+    // composite pass reads the whole picture (its glow reaches far).
+    const quality::Settings q = quality::current();
+    const bool straight = !m.needsComposite(q, m.sceneSizeFor(q, size), size);
+    if (same && straight && (!changed || part < Impl::kPartial)) {
       m.redraw = false;
       const bool partial = changed && m.canvasHolds;
       const glm::ivec4 box(glm::floor(area.x), glm::floor(size.y - area.w), glm::ceil(area.z - area.x), glm::ceil(area.w - area.y));
@@ -865,12 +877,7 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
   if (++frames % 120 == 0) collectMeshes();
   textures->setTrilinear(q.trilinear);
 
-  glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::vec2(size) * q.resolutionScale), glm::ivec2(1));
-  // The quality level's own scale only takes a large window down towards
-  // the canvas's reference size: below that detail blurs. Going lower is
-  // adaptive resolution's call, when frames run late.
-  if (q.resolutionScale < 1.0f) sceneSize = glm::max(sceneSize, glm::min(size, glm::ivec2(Canvas::kReferenceSize)));
-  sceneSize = glm::max(glm::ivec2(glm::vec2(sceneSize) * viewScale(q) + 0.5f), glm::ivec2(1));
+  const glm::ivec2 sceneSize = sceneSizeFor(q, size);
   stats.sceneSize = sceneSize;
   if (!toWindow && !frame.ensure(size, 0)) return;
   const GLuint out = toWindow ? 0 : frame.fbo;
