@@ -279,7 +279,7 @@ void buildPausePanel(Object& canvas, GameManager& gm, Ref<GameManager> gmRef, Pa
 
   // The balance on the level-failed panel too.
   if (Object* failed = gm.LevelFailed ? gm.LevelFailed->findChild("Panel") : nullptr) {
-    cashPill(*failed, "FaileEarntext", {0, 168}, {260, 48}, ps.FaileEarntext);
+    cashPill(*failed, "FaileEarntext", {0, 176}, {260, 48}, ps.FaileEarntext);
   } else {
     sl::log::error("Pause menu: no level-failed panel for the balance");
   }

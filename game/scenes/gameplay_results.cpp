@@ -191,19 +191,20 @@ void buildComplete(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
 }
 
 void buildFailed(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
-  Object& failed = resultDialog(canvas, "LevelFailed", {660, 400});
+  Object& failed = resultDialog(canvas, "LevelFailed", {660, 460});
   auto& sting = failed.add<sl::AudioSource>("fail");
   sting.setPlayOnEnable(true);
   Object& box = *failed.findChild("Panel");
-  textLabel(box, "Title", "result.failed", {0, -142}, {600, 60}, 46, ui::kDanger);
-  textLabel(box, "Subtitle", "result.failedtext", {0, -84}, {600, 40}, 26, ui::kTextDim);
-  Object& coins = ui::panel(box, "CoinsRow", {0, 0}, {520, 76}, ui::kPanelLight);
+  textLabel(box, "Title", "result.failed", {0, -168}, {600, 60}, 46, ui::kDanger);
+  textLabel(box, "Subtitle", "result.failedtext", {0, -110}, {600, 40}, 26, ui::kTextDim);
+  Object& coins = ui::panel(box, "CoinsRow", {0, -26}, {520, 76}, ui::kPanelLight);
   ui::image(coins, "Icon", "ui/coin", {-220, 0}, {48, 48}, ui::kAccent);
   textLabel(coins, "Caption", "result.coins", {-90, 0}, {180, 60}, 28, ui::kTextDim, sl::TextAlign::MiddleLeft);
   sl::Label& value =
       textLabel(coins, "CoinsText_GameOverFail", "0", {130, 0}, {220, 60}, 40, ui::kAccent, sl::TextAlign::MiddleRight);
   gm.CoinsText_GameOverFail = &value;
-  resultButtons(box, 112, ref);
+  // The balance pill goes below the buttons, with room between them.
+  resultButtons(box, 86, ref);
   gm.LevelFailed = &failed;
 }
 
