@@ -45,14 +45,8 @@ bool save(const std::filesystem::path& file, std::span<const Shot> shots) {
 }
 
 template <class Shot>
-bool load(const std::filesystem::path& file, std::vector<Shot>& out) {
+bool read(const std::filesystem::path& file, std::vector<Shot>& out) {
   out.clear();
-  sl::log::info("Loading Personal Ghost");
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    sl::log::info("No Ghost Found");
-    return false;
-  }
   std::vector<uint8_t> bytes;
   std::string why;
   if (!readFileCapped(file, kGhostFileCap, bytes, why)) {
@@ -66,6 +60,18 @@ bool load(const std::filesystem::path& file, std::vector<Shot>& out) {
     return false;
   }
   return true;
+}
+
+template <class Shot>
+bool load(const std::filesystem::path& file, std::vector<Shot>& out) {
+  out.clear();
+  sl::log::info("Loading Personal Ghost");
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    sl::log::info("No Ghost Found");
+    return false;
+  }
+  return read(file, out);
 }
 
 }  // namespace
@@ -84,6 +90,8 @@ bool saveGhostFile(const std::filesystem::path& file, std::span<const GhostShot>
 bool saveGhostFile(const std::filesystem::path& file, std::span<const GhostShot1> shots) { return save(file, shots); }
 bool loadGhostFile(const std::filesystem::path& file, std::vector<GhostShot>& out) { return load(file, out); }
 bool loadGhostFile(const std::filesystem::path& file, std::vector<GhostShot1>& out) { return load(file, out); }
+bool readGhostFile(const std::filesystem::path& file, std::vector<GhostShot>& out) { return read(file, out); }
+bool readGhostFile(const std::filesystem::path& file, std::vector<GhostShot1>& out) { return read(file, out); }
 
 bool readFileCapped(const std::filesystem::path& file, size_t cap, std::vector<uint8_t>& out, std::string& why) {
   // Non-blocking: a FIFO planted under the name must not hang the game.

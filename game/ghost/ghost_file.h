@@ -32,6 +32,9 @@ bool saveGhostFile(const std::filesystem::path& file, std::span<const GhostShot1
 // class (one log line with the offset and reason). `out` is empty then.
 bool loadGhostFile(const std::filesystem::path& file, std::vector<GhostShot>& out);
 bool loadGhostFile(const std::filesystem::path& file, std::vector<GhostShot1>& out);
+// The same read without the player-ghost log lines, for other stored runs.
+bool readGhostFile(const std::filesystem::path& file, std::vector<GhostShot>& out);
+bool readGhostFile(const std::filesystem::path& file, std::vector<GhostShot1>& out);
 
 // The whole file, or false when it is missing, unreadable or above the cap.
 bool readFileCapped(const std::filesystem::path& file, size_t cap, std::vector<uint8_t>& out, std::string& why);

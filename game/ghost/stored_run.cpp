@@ -5,31 +5,12 @@
 #include "engine/core/log.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/ghost/ghost_file.h"
-#include "game/ghost/ghost_list.h"
 #include "game/ghost/ghost_set.h"
 
 namespace game {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class Shot>
-bool readList(const fs::path& file, std::vector<Shot>& out) {
-  out.clear();
-  std::vector<uint8_t> bytes;
-  std::string why;
-  if (!readFileCapped(file, kGhostFileCap, bytes, why)) {
-    sl::log::warning("Ghost file " + file.string() + " unreadable: " + why);
-    return false;
-  }
-  sl::nrbf::ReadError error;
-  if (!readGhostList(bytes, out, error)) {
-    sl::log::warning("Ghost file " + file.string() + " unreadable at offset " + std::to_string(error.offset) + ": " +
-                     error.reason);
-    return false;
-  }
-  return true;
-}
 
 // Poses nothing could have recorded would throw a car out of the world.
 bool usable(const glm::vec3& p, const glm::quat& q) {
@@ -51,7 +32,7 @@ bool storedRunExists(const fs::path& folder, std::string_view ghostName, int lev
 bool loadStoredRun(const fs::path& folder, std::string_view ghostName, int level, StoredRun& out) {
   out = StoredRun{};
   if (!storedRunExists(folder, ghostName, level)) return false;
-  if (!readList(ghostBodyFile(folder, ghostName, level), out.body)) return false;
+  if (!readGhostFile(ghostBodyFile(folder, ghostName, level), out.body)) return false;
   for (const GhostShot& s : out.body) {
     if (!usable(s.posMark(), s.rotMark())) {
       sl::log::warning("Ghost " + std::string(ghostName) + std::to_string(level) + " holds a pose nothing recorded");
@@ -62,7 +43,7 @@ bool loadStoredRun(const fs::path& folder, std::string_view ghostName, int level
   for (size_t w = 0; w < out.wheels.size(); ++w) {
     const fs::path file = ghostWheelFile(folder, ghostName, sl::VehicleController::kWheelNames[w], level);
     std::error_code ec;
-    if (!fs::exists(file, ec) || !readList(file, out.wheels[w])) {
+    if (!fs::exists(file, ec) || !readGhostFile(file, out.wheels[w])) {
       out.wheels[w].clear();
       continue;
     }
