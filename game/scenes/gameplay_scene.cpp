@@ -39,6 +39,23 @@ using sl::Ref;
 
 sl::Label* labelOf(Object& o) { return o.get<sl::Label>(); }
 
+// A HUD pop-up: it lands with a bounce from `scale`, its pill and `texts`
+// fade out over half a second from `fadeAt`, then it hides itself.
+void popIn(Object& popup, float scale, float fadeAt, std::initializer_list<const char*> texts) {
+  popup.add<AnimOff>();
+  auto& clip = popup.add<sl::Clip>();
+  sl::Ref<AnimOff> hider(popup.get<AnimOff>());
+  auto& show = clip.add("show")
+                   .scale("", glm::vec3(scale, scale, 1.0f), glm::vec3(1.0f), 0.0f, 0.2f, sl::Ease::QuadOut)
+                   .alpha("", ui::kBackdrop.a, 0.0f, fadeAt, 0.5f);
+  for (const char* t : texts) show.alpha(t, 1.0f, 0.0f, fadeAt, 0.5f);
+  show.event(fadeAt + 0.5f, [hider] {
+    if (hider) hider->SetFalse();
+  });
+  clip.setPlayOnShow(true);
+  popup.setActive(false);
+}
+
 sl::AudioSource& sound(Object& parent, const std::string& name, const std::string& clip, bool loop = false) {
   Object& o = parent.engine().create(name, &parent);
   auto& src = o.add<sl::AudioSource>();
@@ -132,18 +149,7 @@ RaceSplits& buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   Object& added = ui::image(hud, "TimeAdded", "ui/round", {0, -200}, {250, 70}, ui::kBackdrop);
   Object& addedText = ui::label(added, "Text", "", {0, 0}, {250, 70}, 44, ui::kSuccess);
   ui::localize(addedText, "hud.timeadded", {"5"});
-  added.add<AnimOff>();
-  auto& clip = added.add<sl::Clip>();
-  sl::Ref<AnimOff> hider(added.get<AnimOff>());
-  clip.add("show")
-      .scale("", glm::vec3(1.4f, 1.4f, 1.0f), glm::vec3(1.0f), 0.0f, 0.2f, sl::Ease::QuadOut)
-      .alpha("", ui::kBackdrop.a, 0.0f, 0.8f, 0.5f)
-      .alpha("Text", 1.0f, 0.0f, 0.8f, 0.5f)
-      .event(1.3f, [hider] {
-        if (hider) hider->SetFalse();
-      });
-  clip.setPlayOnShow(true);
-  added.setActive(false);
+  popIn(added, 1.4f, 0.8f, {"Text"});
   gm.TimeAdded = &added;
 
   // The race against the ghost: the gap beside the clock, a split pop-up
@@ -163,19 +169,7 @@ RaceSplits& buildHud(Object& canvas, GameManager& gm, Ref<GameManager> ref) {
   ui::localize(splitCaption, "hud.split", {"1"});
   race.popupCaption = labelOf(splitCaption);
   race.popupValue = labelOf(ui::label(split, "Value", "", {0, 14}, {330, 50}, 44, ui::kText));
-  split.add<AnimOff>();
-  auto& splitClip = split.add<sl::Clip>();
-  sl::Ref<AnimOff> splitHider(split.get<AnimOff>());
-  splitClip.add("show")
-      .scale("", glm::vec3(1.3f, 1.3f, 1.0f), glm::vec3(1.0f), 0.0f, 0.2f, sl::Ease::QuadOut)
-      .alpha("", ui::kBackdrop.a, 0.0f, 1.4f, 0.5f)
-      .alpha("Caption", 1.0f, 0.0f, 1.4f, 0.5f)
-      .alpha("Value", 1.0f, 0.0f, 1.4f, 0.5f)
-      .event(1.9f, [splitHider] {
-        if (splitHider) splitHider->SetFalse();
-      });
-  splitClip.setPlayOnShow(true);
-  split.setActive(false);
+  popIn(split, 1.3f, 1.4f, {"Caption", "Value"});
   race.popup = &split;
 
   // 3, 2, 1 and "GO!" at the hand-over, on a dark pill.
