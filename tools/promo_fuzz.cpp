@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/media/image_decode.h"
 #include "game/promo/cross_promo_descriptor.h"
+#include "tools/promo_seeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sl::log::setQuiet(true);
@@ -41,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #include <random>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -53,25 +53,7 @@ void save(const fs::path& file, const std::vector<uint8_t>& b) {
 
 int writeSeeds(const fs::path& dir) {
   fs::create_directories(dir);
-  for (int n : {0, 1, 3}) {
-    nlohmann::json apps = nlohmann::json::array();
-    for (int i = 0; i < n; ++i) {
-      apps.push_back({{"AppTitle", "App " + std::to_string(i)},
-                      {"IconUrl", "https://promo.example/icon" + std::to_string(i) + ".png"},
-                      {"Id", "com.maker.app" + std::to_string(i)},
-                      {"VideoURL", "https://promo.example/v.mp4"},
-                      {"ImageURL", "https://promo.example/s.png"},
-                      {"IsFullScreen", i % 2 ? "Yes" : "No"}});
-    }
-    const std::string text = nlohmann::json{{"Version", n + 1}, {"AppsList-Android", apps}}.dump(1);
-    save(dir / ("descriptor" + std::to_string(n) + ".json"), std::vector<uint8_t>(text.begin(), text.end()));
-  }
-  for (int w : {1, 7, 33}) {
-    sl::media::Pixels p{w, 5, std::vector<uint8_t>(static_cast<size_t>(w) * 5 * 4, 0x80)};
-    for (size_t i = 0; i < p.rgba.size(); i += 7) p.rgba[i] = static_cast<uint8_t>(i);
-    save(dir / ("image" + std::to_string(w) + ".png"), sl::media::encodePng(p));
-    save(dir / ("image" + std::to_string(w) + ".jpg"), sl::media::encodeJpeg(p));
-  }
+  for (const auto& [name, bytes] : tools::promoSeeds()) save(dir / name, bytes);
   std::printf("seeds written to %s\n", dir.c_str());
   return 0;
 }

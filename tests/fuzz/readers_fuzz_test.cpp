@@ -26,6 +26,7 @@
 #include "game/ghost/ghost_set.h"
 #include "game/prefabs/vehicle_models.h"
 #include "game/promo/cross_promo_descriptor.h"
+#include "tools/promo_seeds.h"
 
 // Every reader of outside bytes, fed mutations of real files under the
 // sanitizers: any crash, leak or undefined behaviour fails. Bounded for the
@@ -270,25 +271,7 @@ TEST(ReadersFuzz, ScriptLines) {
 // still images, each fed to both readers as the network could send either.
 TEST(ReadersFuzz, PromoDownloads) {
   std::vector<Bytes> seeds;
-  for (int n : {0, 1, 3}) {
-    nlohmann::json apps = nlohmann::json::array();
-    for (int i = 0; i < n; ++i) {
-      apps.push_back({{"AppTitle", "App " + std::to_string(i)},
-                      {"IconUrl", "https://promo.example/icon" + std::to_string(i) + ".png"},
-                      {"Id", "com.maker.app" + std::to_string(i)},
-                      {"VideoURL", "https://promo.example/v.mp4"},
-                      {"ImageURL", "https://promo.example/s.png"},
-                      {"IsFullScreen", i % 2 ? "Yes" : "No"}});
-    }
-    const std::string text = nlohmann::json{{"Version", n + 1}, {"AppsList-Android", apps}}.dump(1);
-    seeds.emplace_back(text.begin(), text.end());
-  }
-  for (int w : {1, 7, 33}) {
-    sl::media::Pixels p{w, 5, std::vector<uint8_t>(static_cast<size_t>(w) * 5 * 4, 0x80)};
-    for (size_t i = 0; i < p.rgba.size(); i += 7) p.rgba[i] = static_cast<uint8_t>(i);
-    seeds.push_back(sl::media::encodePng(p));
-    seeds.push_back(sl::media::encodeJpeg(p));
-  }
+  for (auto& [name, bytes] : tools::promoSeeds()) seeds.push_back(std::move(bytes));
   fuzz("promo", seeds, [](const Bytes& b) {
     if (auto d = game::promo::parseResponse(std::string(b.begin(), b.end()))) {
       ASSERT_EQ(d->AppsCount, static_cast<int>(d->Items.size()));
