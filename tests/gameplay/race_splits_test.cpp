@@ -24,6 +24,7 @@
 #include "game/ghost/ghost_file.h"
 #include "game/ghost/ghost_saver.h"
 #include "game/progress/pref_keys.h"
+#include "ghost/level_one_attempts.h"
 
 namespace game {
 namespace {
@@ -35,46 +36,19 @@ constexpr float kFrame = 1.0f / 60.0f;
 // Attempts at level 1 in the real GamePlay scene on one data folder, each
 // driven by the autopilot (the game is deterministic headless, so two
 // attempts driven alike are the same run).
-class RaceSplitsRun : public ::testing::Test {
+class RaceSplitsRun : public LevelOneAttempts {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/stuntline-splits-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    sl::log::setQuiet(true);
-  }
-  void TearDown() override {
-    host_.reset();
-    sl::log::setQuiet(false);
-    fs::remove_all(dir_);
-  }
-
   void attempt(const std::function<void()>& save = {}) {
-    host_.reset();
-    app::GameHost::Options o;
-    o.dataDir = dir_;
-    o.startScene = "GamePlay";
-    o.logToFile = false;
-    host_ = std::make_unique<app::GameHost>(o);
-    sl::prefs().setInt(keys::Level, 1);
-    sl::prefs().setInt(keys::UnlockedLevel, 1);
-    sl::prefs().setInt(keys::GameTutorial, 1);  // past the instruction panel
-    sl::prefs().setInt(keys::Recorded, 1);
-    if (save) save();
-    host_->stepFrames(1);
-  }
-  void frames(int n) { host_->stepFrames(n); }
-  template <class Pred>
-  bool until(Pred pred, double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60) && !pred(); ++i) frames(1);
-    return pred();
+    startAttempt([&] {
+      sl::prefs().setInt(keys::Recorded, 1);
+      if (save) save();
+    });
   }
   GameManager& gm() { return *GameManager::instance; }
   CarPhysics& car() { return *gm().activeCar(); }
   RaceSplits& race() { return *host_->engine().findAnyByName("Hud")->get<RaceSplits>(); }
   sl::Label& gapLabel() { return *host_->engine().findAnyByName("ghostGapText")->get<sl::Label>(); }
   bool gapShown() { return host_->engine().findAnyByName("GhostGap")->activeInHierarchy(); }
-  bool handedOver() { return gm().AllControls && gm().AllControls->activeInHierarchy(); }
 
   Autopilot& drive() {
     EXPECT_TRUE(until([&] { return handedOver(); }, 20)) << "never handed over";
@@ -91,8 +65,6 @@ class RaceSplitsRun : public ::testing::Test {
     return shots.empty() ? 0.0f : (shots.back().timeMark - shots.front().timeMark) / 1000.0f;
   }
 
-  fs::path dir_;
-  std::unique_ptr<app::GameHost> host_;
 };
 
 // "Split 1 at 12.345" lines, in order.

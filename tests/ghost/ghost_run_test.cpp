@@ -21,6 +21,7 @@
 #include "game/ghost/tyers.h"
 #include "game/ghost/tyre_ghost.h"
 #include "game/progress/pref_keys.h"
+#include "ghost/level_one_attempts.h"
 
 namespace game {
 namespace {
@@ -32,47 +33,15 @@ struct Pose {
   glm::quat q;
 };
 
-// Level attempts in the real GamePlay scene, one after another on the same
-// data folder, as a player starting the level again.
-class GhostRun : public ::testing::Test {
+// The ghost recorded in one attempt and played back in the next.
+class GhostRun : public LevelOneAttempts {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/stuntline-ghostrun-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    sl::log::setQuiet(true);
-  }
-  void TearDown() override {
-    host_.reset();
-    sl::log::setQuiet(false);
-    fs::remove_all(dir_);
-  }
-
-  // A fresh attempt at level 1 (the old one, if any, is left first);
   // `recorded` >= 0 is stored in "Recorded" before the level is built.
   GameManager& attempt(int recorded = -1) {
-    host_.reset();
-    app::GameHost::Options o;
-    o.dataDir = dir_;
-    o.startScene = "GamePlay";
-    o.logToFile = false;
-    host_ = std::make_unique<app::GameHost>(o);
-    sl::prefs().setInt(keys::Level, 1);
-    sl::prefs().setInt(keys::UnlockedLevel, 1);
-    sl::prefs().setInt(keys::GameTutorial, 1);  // past the instruction panel
-    if (recorded >= 0) sl::prefs().setInt(keys::Recorded, recorded);
-    host_->stepFrames(1);
+    startAttempt([&] {
+      if (recorded >= 0) sl::prefs().setInt(keys::Recorded, recorded);
+    });
     return *GameManager::instance;
-  }
-  void frames(int n) { host_->stepFrames(n); }
-  template <class Pred>
-  bool until(Pred pred, double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60) && !pred(); ++i) frames(1);
-    return pred();
-  }
-  bool handedOver() {
-    GameManager* gm = GameManager::instance.get();
-    return gm && gm->AllControls && gm->AllControls->activeInHierarchy();
   }
   CarPhysics& car() { return *GameManager::instance->ActiveVehicle->get<CarPhysics>(); }
   Ghost& ghost() { return *car().object().get<Ghost>(); }
@@ -109,8 +78,6 @@ class GhostRun : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
-  std::unique_ptr<app::GameHost> host_;
 };
 
 TEST_F(GhostRun, ARunMovedByHandIsReplayedInTheNextAttempt) {
