@@ -16,6 +16,19 @@ using game::CourseCatalogue;
 using game::CourseTheme;
 using nlohmann::json;
 
+// A test course of level 99 in `theme` with the given pieces and no items.
+json testCourse(const char* theme, int width, json pieces) {
+  json j = json::parse(R"({
+    "LevelNo": "Level 99", "LevelTime": 60, "NoOfCoins": 0, "Earn_speed": [300, 200, 100],
+    "Level1stRunEarning": 500, "Level2StarEarning": 300, "Level1StarEarning": 100, "LevelBasicEarning": 50,
+    "mission": "Test", "bestTime": 30, "clock": false, "items": []
+  })");
+  j["theme"] = theme;
+  j["width"] = width;
+  j["pieces"] = std::move(pieces);
+  return j;
+}
+
 TEST(CourseTheme, EveryThemeTheCoursesNameIsInTheThemeFile) {
   const CourseCatalogue& cat = CourseCatalogue::shared();
   for (int i = 0; i < CourseCatalogue::kCourseCount; ++i) {
@@ -38,12 +51,7 @@ TEST(CourseTheme, EveryThemeTheCoursesNameIsInTheThemeFile) {
 // look, with a line naming the course and the theme.
 TEST(CourseTheme, UnknownThemeIsDrawnInTheFirstWithALogLine) {
   std::string error;
-  json j = json::parse(R"({
-    "LevelNo": "Level 99", "LevelTime": 60, "NoOfCoins": 0, "Earn_speed": [300, 200, 100],
-    "Level1stRunEarning": 500, "Level2StarEarning": 300, "Level1StarEarning": 100, "LevelBasicEarning": 50,
-    "mission": "Test", "bestTime": 30, "clock": false, "theme": "lava", "width": 10,
-    "pieces": [{"piece": "straight", "length": 80}], "items": []
-  })");
+  json j = testCourse("lava", 10, json::parse(R"([{"piece": "straight", "length": 80}])"));
   auto course = CourseCatalogue::read(j, "levels/level99.json", error);
   ASSERT_TRUE(course) << error;
   sl::LogCapture log;
@@ -99,18 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
 // folded face points down and shows as a grey wedge on the inside).
 TEST(CourseVerges, NoFaceFoldsOverInTightBends) {
   std::string error;
-  json j = json::parse(R"({
-    "LevelNo": "Level 99", "LevelTime": 60, "NoOfCoins": 0, "Earn_speed": [300, 200, 100],
-    "Level1stRunEarning": 500, "Level2StarEarning": 300, "Level1StarEarning": 100, "LevelBasicEarning": 50,
-    "mission": "Test", "bestTime": 30, "clock": false, "theme": "meadow", "width": 8,
-    "pieces": [
+  json j = testCourse("meadow", 8, json::parse(R"([
       {"piece": "straight", "length": 60},
       {"piece": "curve", "turn": "right", "radius": 25, "angle": 90},
       {"piece": "curve", "turn": "left", "radius": 25, "angle": 90},
       {"piece": "straight", "length": 40}
-    ],
-    "items": []
-  })");
+    ])"));
   auto course = CourseCatalogue::read(j, "levels/level99.json", error);
   ASSERT_TRUE(course) << error;
   auto e = coursetest::physicsEngine();
@@ -137,17 +139,11 @@ TEST(CourseVerges, NoFaceFoldsOverInTightBends) {
 // course lights lamps along its road.
 TEST(CourseScenery, BridgeRailsOverWaterAndLampsAtNight) {
   std::string error;
-  json j = json::parse(R"({
-    "LevelNo": "Level 99", "LevelTime": 60, "NoOfCoins": 0, "Earn_speed": [300, 200, 100],
-    "Level1stRunEarning": 500, "Level2StarEarning": 300, "Level1StarEarning": 100, "LevelBasicEarning": 50,
-    "mission": "Test", "bestTime": 30, "clock": false, "theme": "night", "width": 8,
-    "pieces": [
+  json j = testCourse("night", 8, json::parse(R"([
       {"piece": "straight", "length": 120},
       {"piece": "bridge", "length": 60, "width": 5},
       {"piece": "straight", "length": 120}
-    ],
-    "items": []
-  })");
+    ])"));
   auto course = CourseCatalogue::read(j, "levels/level99.json", error);
   ASSERT_TRUE(course) << error;
   auto e = coursetest::physicsEngine();
