@@ -18,6 +18,7 @@
 #include "game/ads/ads_loader.h"
 #include "game/gameplay/rate_us.h"
 #include "game/progress/pref_keys.h"
+#include "game/progress/stored_graphics.h"
 
 namespace game {
 namespace {
@@ -96,15 +97,7 @@ void PauseSettings::TotalCheckSettings() {
     prefs.setFloat(keys::SteerSens, VehicleController::kDefaultTiltSensitivity);
   }
   // 3, 4. Graphics and control mode.
-  int graphics = prefs.getInt(keys::Graphics);
-  // Out of range, the arrows would browse on past the ends (and overflow at
-  // INT_MAX); the garage's settings panel brings it in the same way.
-  if (graphics < kMinGfx || graphics > kMaxGfx) {
-    const int nearest = std::clamp(graphics, kMinGfx, kMaxGfx);
-    sl::log::warning("PauseSettings: stored \"Graphics\" " + std::to_string(graphics) +
-                     " is not a quality level; showing " + std::to_string(nearest));
-    graphics = nearest;
-  }
+  const int graphics = storedGraphics("PauseSettings");
   gfxValue = tempValueofGraphics = graphicsFinal_Value = graphics;
   // The garage's settings choose it; a level started on its own still honours it.
   sl::quality::setAdaptiveResolution(prefs.getInt(keys::AdaptiveResolution, 1) != 0);

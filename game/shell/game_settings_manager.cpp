@@ -13,6 +13,7 @@
 #include "engine/ui/slider.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/progress/pref_keys.h"
+#include "game/progress/stored_graphics.h"
 #include "game/shell/set_language.h"
 
 namespace game {
@@ -67,13 +68,7 @@ void GameSettingsManager::onEnable() {
     ClickSoundsValue = prefs.getFloat(keys::ClickChange);
     GameMusicValue = prefs.getFloat(keys::MusicChange);
   }
-  int graphics = prefs.getInt(keys::Graphics);
-  // A stored value outside the three levels would run the arrows off the end.
-  if (graphics < kMinGfx || graphics > kMaxGfx) {
-    sl::log::warning("Settings: stored \"Graphics\" " + std::to_string(graphics) + " is not a quality level; showing " +
-                     std::to_string(std::clamp(graphics, kMinGfx, kMaxGfx)));
-    graphics = std::clamp(graphics, kMinGfx, kMaxGfx);
-  }
+  const int graphics = storedGraphics("Settings");
   gfxValue = tempValueofGraphics = graphicsFinal_Value = graphics;
   controlsValue = controlsFinal_Values = prefs.getInt(keys::Controls, 0);
   SettingsCheck();
