@@ -1,12 +1,10 @@
 #include "engine/net/http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 #include "engine/core/log.h"
+#include "engine/net/curl_api.h"
 
 namespace sl::net {
 
@@ -19,11 +17,6 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
     if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
   }
   return true;
-}
-
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 const std::string kNoError;
@@ -51,6 +44,7 @@ struct Transfer {
 };
 
 struct Http::Impl {
+  const curl::Api* api = curl::api();
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
 
@@ -70,39 +64,38 @@ struct Http::Impl {
   void finish(Transfer& t, CURLcode code) {
     Response& r = *t.response;
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    api->curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     r.status = status;
     if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
       r.error = "response larger than " + std::to_string(t.maxBytes) + " bytes";
     } else if (code != CURLE_OK) {
-      r.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
+      r.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(api->curl_easy_strerror(code));
       if (!r.error.empty() && r.error.back() == '\n') r.error.pop_back();
     } else if (status < 200 || status >= 300) {
       r.error = "HTTP " + std::to_string(status);
     }
     if (!r.error.empty()) r.body.clear();
     r.done = true;
-    curl_multi_remove_handle(multi, t.easy);
-    curl_easy_cleanup(t.easy);
+    api->curl_multi_remove_handle(multi, t.easy);
+    api->curl_easy_cleanup(t.easy);
     t.easy = nullptr;
   }
 };
 
 Http::Http(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
-  globalInit();
-  impl_->multi = curl_multi_init();
+  if (impl_->api) impl_->multi = impl_->api->curl_multi_init();
 }
 
 Http::~Http() {
   for (auto& t : impl_->transfers) {
     if (!t->easy) continue;
-    curl_multi_remove_handle(impl_->multi, t->easy);
-    curl_easy_cleanup(t->easy);
+    impl_->api->curl_multi_remove_handle(impl_->multi, t->easy);
+    impl_->api->curl_easy_cleanup(t->easy);
     t->response->error = "cancelled";
     t->response->body.clear();
     t->response->done = true;
   }
-  if (impl_->multi) curl_multi_cleanup(impl_->multi);
+  if (impl_->multi) impl_->api->curl_multi_cleanup(impl_->multi);
 }
 
 Http& Http::of(Engine& engine) { return engine.install<Http>(); }
@@ -121,32 +114,37 @@ HttpGet Http::get(const std::string& url, const GetOptions& options) {
   }
   if (!engine_.platform().reachable()) return fail("network unreachable");
   if (!impl_->multi) return fail("HTTP is not available");
+  const curl::Api& c = *impl_->api;
 
   auto t = std::make_unique<Transfer>();
   t->response = response;
   t->maxBytes = options.maxBytes;
-  CURL* e = curl_easy_init();
+  CURL* e = c.curl_easy_init();
   if (!e) return fail("HTTP is not available");
   t->easy = e;
   const char* protocols = options.allowHttp ? "http,https" : "https";
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, options.stallBytesPerSecond);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
-  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "Stuntline/0.1");
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::write);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-  if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) {
-    curl_easy_cleanup(e);
+  c.curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  c.curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+  c.curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  c.curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  c.curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
+  c.curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+  c.curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+  c.curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, options.stallBytesPerSecond);
+  c.curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
+  c.curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+  c.curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  c.curl_easy_setopt(e, CURLOPT_USERAGENT, "Stuntline/0.1");
+  c.curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::write);
+  c.curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+  c.curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+  c.curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+  // Cancelling must not wait for a name lookup still in flight (the system
+  // resolver cannot be interrupted, and it can take seconds to give up):
+  // libcurl then leaves that thread to finish on its own.
+  c.curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+  if (c.curl_multi_add_handle(impl_->multi, e) != CURLM_OK) {
+    c.curl_easy_cleanup(e);
     return fail("HTTP is not available");
   }
   impl_->transfers.push_back(std::move(t));
@@ -155,13 +153,14 @@ HttpGet Http::get(const std::string& url, const GetOptions& options) {
 
 void Http::poll() {
   if (impl_->transfers.empty()) return;
+  const curl::Api& c = *impl_->api;
   int running = 0;
-  curl_multi_perform(impl_->multi, &running);
+  c.curl_multi_perform(impl_->multi, &running);
   int left = 0;
-  while (CURLMsg* m = curl_multi_info_read(impl_->multi, &left)) {
+  while (CURLMsg* m = c.curl_multi_info_read(impl_->multi, &left)) {
     if (m->msg != CURLMSG_DONE) continue;
     Transfer* t = nullptr;
-    curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+    c.curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
     if (t) impl_->finish(*t, m->data.result);
   }
   std::erase_if(impl_->transfers, [](const std::unique_ptr<Transfer>& t) { return t->easy == nullptr; });

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "net/hanging_lookup.h"
 #include "net/loopback_server.h"
 
 namespace {
@@ -132,6 +133,27 @@ TEST(Http, PendingRequestsEndCancelledWithTheSystem) {
     g = sl::net::Http::of(other).get(server.url("/stall"), sl::net::optionsFor(server.url("/")));
     for (int i = 0; i < 5; ++i) other.frame(1.0 / 60);
   }
+  EXPECT_TRUE(g.done());
+  EXPECT_EQ(g.error(), "cancelled");
+}
+
+// A player quitting while the promo server's name is still being looked up
+// (no network: the system resolver takes seconds to give up) quits at once.
+TEST(Http, ClosingDoesNotWaitForANameLookupInFlight) {
+  testnet::HangingLookups hanging;
+  sl::net::HttpGet g;
+  {
+    sl::Engine other;
+    other.platform().setReachable(true);
+    g = sl::net::Http::of(other).get("https://promo.hang.invalid/config.json");
+    for (int i = 0; i < 10000 && hanging.started() == 0; ++i) {
+      other.frame(1.0 / 60);
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(hanging.started(), 1);
+  }
+  // Closed while the lookup is still blocked: it was not waited for.
+  EXPECT_EQ(hanging.finished(), 0);
   EXPECT_TRUE(g.done());
   EXPECT_EQ(g.error(), "cancelled");
 }

@@ -1,0 +1,52 @@
+#include "engine/net/curl_api.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "engine/core/log.h"
+
+namespace sl::net::curl {
+namespace {
+
+// libcurl's soname has been 4 since 7.16 whatever its version number says.
+constexpr const char* kLibrary = "libcurl.so.4";
+
+struct Loaded {
+  Api api;
+  bool ok = false;
+};
+
+Loaded load() {
+  Loaded out;
+  void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    log::warning(std::string("HTTP: ") + kLibrary + " cannot be loaded; nothing is downloaded");
+    return out;
+  }
+  std::string missing;
+#define SL_CURL_LOOKUP(name)                                                   \
+  out.api.name = reinterpret_cast<decltype(out.api.name)>(dlsym(lib, #name)); \
+  if (!out.api.name && missing.empty()) missing = #name;
+  SL_CURL_FUNCTIONS(SL_CURL_LOOKUP)
+#undef SL_CURL_LOOKUP
+  if (!missing.empty()) {
+    log::warning("HTTP: libcurl has no " + missing + "; nothing is downloaded");
+    return out;
+  }
+  if (out.api.curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    log::warning("HTTP: libcurl does not start; nothing is downloaded");
+    return out;
+  }
+  out.ok = true;
+  return out;
+}
+
+}  // namespace
+
+const Api* api() {
+  static const Loaded loaded = load();
+  return loaded.ok ? &loaded.api : nullptr;
+}
+
+}  // namespace sl::net::curl
