@@ -237,6 +237,11 @@ struct Renderer::Impl {
   std::vector<DrawnItem> drawnNow, drawnBefore;
   bool canvasHolds = false;
   uint64_t changing = 0;
+  // Where the window shows boxes of its back buffer: whether the back
+  // buffer holds the last frame shown, and what of this frame to show.
+  bool windowShowsPart = false;
+  bool backHolds = false;
+  glm::ivec4 presentBox{0};
   // Profiling: the pass being drawn and where its counts started.
   bool profiling = false;
   GLuint sampleQuery = 0;
@@ -810,10 +815,16 @@ float Renderer::resolutionScale() const {
 void Renderer::setRestWhenStill(bool on) { impl_->rest = on; }
 bool Renderer::frameSkipped() const { return impl_->skipped; }
 void Renderer::redrawNext() { impl_->redraw = true; }
+void Renderer::setWindowShowsPart(bool on) {
+  impl_->windowShowsPart = on;
+  impl_->backHolds = false;
+}
+glm::ivec4 Renderer::presentBox() const { return impl_->presentBox; }
 
 void Renderer::onRender() {
   Impl& m = *impl_;
   m.skipped = false;
+  m.presentBox = glm::ivec4(0);
   if (m.rest) {
     // Half a second at most between two drawn frames: whatever the
     // signature might miss shows soon all the same.
@@ -848,8 +859,18 @@ void Renderer::onRender() {
     const bool straight = !m.needsComposite(q, m.sceneSizeFor(q, size), size);
     if (same && straight && (!changed || part < Impl::kPartial)) {
       m.redraw = false;
-      const bool partial = changed && m.canvasHolds;
       const glm::ivec4 box(glm::floor(area.x), glm::floor(size.y - area.w), glm::ceil(area.z - area.x), glm::ceil(area.w - area.y));
+      if (m.windowShowsPart) {
+        // Straight into the back buffer, which keeps the last frame: the
+        // first frame after a swap (whose back buffer is undefined) is whole.
+        const bool partial = changed && m.backHolds;
+        m.canvasHolds = false;
+        m.render(engine_, true, partial ? &box : nullptr);
+        m.presentBox = partial ? box : glm::ivec4(0, 0, size.x, size.y);
+        m.backHolds = m.drewFrame;
+        return;
+      }
+      const bool partial = changed && m.canvasHolds;
       m.render(engine_, false, partial ? &box : nullptr, &m.canvas);
       m.canvasHolds = m.canvas.fbo != 0;
       if (m.canvasHolds) {
@@ -864,6 +885,7 @@ void Renderer::onRender() {
   }
   m.redraw = false;
   m.canvasHolds = false;
+  m.backHolds = false;
   m.render(engine_, true);
 }
 

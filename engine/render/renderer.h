@@ -44,6 +44,13 @@ class Renderer : public EngineSystem {
   bool frameSkipped() const;
   // The next frame is drawn even if nothing changed (the window was exposed).
   void redrawNext();
+  // The window can show a box of its back buffer without a swap, and the
+  // back buffer then keeps its picture: a small change is drawn straight
+  // into it, only there, with no kept copy to carry over.
+  void setWindowShowsPart(bool on);
+  // How to show the frame just drawn: a box of the back buffer (GL's, from
+  // the bottom left) shown without a swap, or all zeros for a swap.
+  glm::ivec4 presentBox() const;
 
   // The current scene and UI, drawn again offscreen at the window's size.
   PixelImage readPixels() const;

@@ -16,6 +16,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/render/back_buffer_copy.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
@@ -31,6 +32,7 @@ struct Window::Impl {
   bool offscreen = false;
   bool keepAwake = false;
   std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<BackBufferCopy> backCopy;
   std::unique_ptr<AudioDevice> audio;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
   // Gamepad state folded into the axes.
@@ -145,6 +147,8 @@ std::unique_ptr<Window> Window::open(Engine& engine, const Options& options) {
     return glm::ivec2(dw, dh);
   });
   if (!w->impl_->renderer) return nullptr;
+  w->impl_->backCopy = BackBufferCopy::find(sdlWindow);
+  if (w->impl_->backCopy) w->impl_->renderer->setWindowShowsPart(true);
   engine.addSystem(w->impl_->renderer.get());
   if (options.audio) {
     w->impl_->audio = AudioDevice::open(engine);
@@ -352,7 +356,11 @@ double Window::present(bool pace) {
     // the flush a software driver would pile frames up undrawn.
     glFlush();
   }
-  if (!still) SDL_GL_SwapWindow(impl_->window);
+  if (!still) {
+    const glm::ivec4 box = impl_->renderer ? impl_->renderer->presentBox() : glm::ivec4(0);
+    if (impl_->backCopy && box.z > 0 && box.w > 0) impl_->backCopy->show(box);
+    else SDL_GL_SwapWindow(impl_->window);
+  }
   int fps = screen::targetFrameRate();
   Uint64 now = SDL_GetPerformanceCounter();
   // Left alone for a while, a menu may draw less often.

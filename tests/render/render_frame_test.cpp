@@ -330,8 +330,9 @@ TEST_P(RenderFrame, AStillFrameIsNotDrawnAgainAndAChangeIs) {
 }
 
 // A small change while resting is drawn again only where it shows, into a
-// kept copy of the frame: what the window then shows is the whole frame
-// drawn afresh, whatever moved, appeared or went.
+// kept copy of the frame (or, where the window shows a part without a swap,
+// its own back buffer): what the window then shows is the whole frame drawn
+// afresh, whatever moved, appeared or went.
 TEST_P(RenderFrame, APartRedrawnShowsTheSameAsTheWholeFrameDrawnAgain) {
   if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
   buildScene();
