@@ -344,6 +344,95 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   int childIndex = -1;
 };
 
+// One mesh's triangles for a swept sphere, handled as Bullet's own sweep
+// handles a triangle mesh, except that a triangle whose plane the sphere's
+// whole path stays clear of (both ends on one side, farther than the radius
+// and both margins) is passed over before the costly continuous cast: that
+// cast can only report a contact within a millimetre. The course is a few
+// big meshes, and most triangles the sweep's box takes in are such.
+struct MeshSweepCallback : btTriangleConvexcastCallback {
+  MeshSweepCallback(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                    btCollisionWorld::ConvexResultCallback& result, const btCollisionObject* object,
+                    const btTriangleMeshShape& mesh, const btTransform& meshToWorld, const btVector3& fromLocal,
+                    const btVector3& toLocal)
+      : btTriangleConvexcastCallback(&sphere, from, to, meshToWorld, mesh.getMargin()),
+        result(&result),
+        object(object),
+        fromLocal(fromLocal),
+        toLocal(toLocal),
+        // Rounding in a float plane test is far below the centimetre added.
+        clear(sphere.getMargin() + mesh.getMargin() + btScalar(0.01)) {}
+
+  void processTriangle(btVector3* t, int part, int index) override {
+    btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+    const btScalar area = n.length();
+    if (area > btScalar(1e-9)) {
+      n /= area;
+      const btScalar a = n.dot(fromLocal - t[0]), b = n.dot(toLocal - t[0]);
+      if ((a > clear && b > clear) || (a < -clear && b < -clear)) return;
+    }
+    btTriangleConvexcastCallback::processTriangle(t, part, index);
+  }
+
+  btScalar reportHit(const btVector3& normal, const btVector3& point, btScalar fraction, int part,
+                     int index) override {
+    if (fraction > result->m_closestHitFraction) return fraction;
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = part;
+    info.m_triangleIndex = index;
+    btCollisionWorld::LocalConvexResult hit(object, &info, normal, point, fraction);
+    return result->addSingleResult(hit, true);
+  }
+
+  btCollisionWorld::ConvexResultCallback* result;
+  const btCollisionObject* object;
+  btVector3 fromLocal, toLocal;
+  btScalar clear;
+};
+
+// world.convexSweepTest for a sphere moving without turning: the same
+// broadphase walk and the same test of each object it reaches, in the same
+// order, with triangle meshes through MeshSweepCallback.
+struct SphereSweep : btBroadphaseRayCallback {
+  SphereSweep(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
+              btCollisionWorld::ConvexResultCallback& result)
+      : sphere(sphere), from(from), to(to), result(result) {
+    const btVector3 move = to.getOrigin() - from.getOrigin();
+    const btVector3 dir = move.normalized();
+    for (int k = 0; k < 3; ++k) {
+      m_rayDirectionInverse[k] = dir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[k];
+      m_signs[k] = m_rayDirectionInverse[k] < btScalar(0);
+    }
+    m_lambda_max = dir.dot(move);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(o->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& world = o->getWorldTransform();
+    if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+      btCollisionWorld::objectQuerySingle(&sphere, from, to, o, shape, world, result, btScalar(0));
+      return true;
+    }
+    auto* mesh = const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(shape));
+    const btTransform toLocal = world.inverse();
+    const btVector3 a = toLocal * from.getOrigin(), b = toLocal * to.getOrigin();
+    MeshSweepCallback cb(sphere, from, to, result, o, *mesh, world, a, b);
+    cb.m_hitFraction = result.m_closestHitFraction;
+    cb.m_allowedPenetration = btScalar(0);
+    btVector3 boxLo, boxHi;
+    sphere.getAabb(btTransform(toLocal.getBasis() * to.getBasis()), boxLo, boxHi);
+    mesh->performConvexcast(&cb, a, b, boxLo, boxHi);
+    return true;
+  }
+
+  const btSphereShape& sphere;
+  btTransform from, to;
+  btCollisionWorld::ConvexResultCallback& result;
+};
+
 struct SphereCallback : btCollisionWorld::ContactResultCallback {
   SphereCallback(const btCollisionObject* probe, QueryTriggers q) : probe(probe), triggers(q) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -420,8 +509,12 @@ std::optional<RaycastHit> PhysicsWorld::sphereCast(const glm::vec3& from, const 
   btSphereShape sphere(radius);
   const btVector3 a = toBt(from), b = toBt(from + d * maxDistance);
   SweepCallback cb(a, b, triggers, bodies, ignore);
-  impl_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), a),
-                               btTransform(btQuaternion::getIdentity(), b), cb);
+  const btTransform fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b);
+  // The sweep's box, as convexSweepTest takes it for a shape that does not turn.
+  btVector3 lo, hi;
+  sphere.getAabb(btTransform::getIdentity(), lo, hi);
+  SphereSweep sweep(sphere, fromT, toT, cb);
+  impl_->broadphase.rayTest(a, b, sweep, lo, hi);
   if (!cb.hasHit()) return std::nullopt;
   RaycastHit hit;
   hit.collider = colliderOf(cb.m_hitCollisionObject, cb.childIndex);

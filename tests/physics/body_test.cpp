@@ -429,6 +429,42 @@ TEST(PhysicsQueries, SphereCastStopsWhereTheSphereTouches) {
   EXPECT_FALSE(s.physics.sphereCast({0, 1, 0}, {0, 0, 0}, 0.5f, 20));
 }
 
+// A mesh placed and turned in the world (a quad stood up as a wall facing
+// -z at z = 10, 4 wide, reaching y = 4) meets a sweep where its surface is.
+TEST(PhysicsQueries, SphereCastMeetsAPlacedMeshWhereItStands) {
+  Scene s;
+  sl::Object& wall = s.engine.create("wall");
+  wall.setPosition({0, 2, 10});
+  wall.setRotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)));
+  wall.add<sl::MeshCollider>().setMesh({{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}}, {0, 2, 1, 0, 3, 2});
+  struct Case {
+    const char* what;
+    glm::vec3 from, dir;
+    float maxDistance;
+    float distance;  // < 0: no hit
+  };
+  const Case cases[] = {
+      {"straight at its face", {0, 2, 0}, {0, 0, 1}, 20, 9.5f},
+      {"at a slant", {-3, 2, 4}, {0.6f, 0, 0.8f}, 20, 5.5f / 0.8f},
+      {"over its top, clear by 0.1", {0, 4.6f, 0}, {0, 0, 1}, 20, -1},
+      {"over its top, grazing it", {0, 4.4f, 0}, {0, 0, 1}, 20, 9.7f},
+      {"beside it, along its face", {0, 2, 9.4f}, {1, 0, 0}, 20, -1},
+      {"stopping short", {0, 2, 0}, {0, 0, 1}, 9.0f, -1},
+      {"onto its top edge from above", {0, 8, 10.3f}, {0, -1, 0}, 20, 3.6f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto hit = s.physics.sphereCast(c.from, c.dir, 0.5f, c.maxDistance);
+    if (c.distance < 0) {
+      EXPECT_FALSE(hit) << hit->distance;
+      continue;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, &wall);
+    EXPECT_NEAR(hit->distance, c.distance, 0.05f);
+  }
+}
+
 TEST(PhysicsBadInput, LoggedAndRecovered) {
   Scene s;
   sl::LogCapture log;
