@@ -367,6 +367,31 @@ TEST_F(Garage, SmallPanelsOpenAndClose) {
   EXPECT_TRUE(adCalled("GameQuitLogEvent"));
 }
 
+// Behind a dialog's dimmed screen the showroom holds still (nothing there
+// needs drawing again); closed, the orbit goes on from where it stopped.
+TEST_F(Garage, TheOrbitWaitsBehindADialogAndGoesOnWhenItCloses) {
+  openGarage();
+  sl::Object* camera = find("MainCamera");
+  ASSERT_TRUE(camera);
+  sl::Object& cam = *camera;
+  auto movedOver = [&](int n) {
+    const glm::vec3 before = cam.position();
+    frames(n);
+    return glm::distance(before, cam.position()) > 1e-4f;
+  };
+  EXPECT_TRUE(movedOver(10));
+  const std::pair<const char*, const char*> dialogs[] = {
+      {"ExitFunc", "ExitNo"}, {"SettingFunc", "SettingFuncBack"}, {"RateUsDialoge", "Close"}};
+  for (const auto& [open, close] : dialogs) {
+    ASSERT_TRUE(press(open)) << open;
+    frames(1);
+    EXPECT_FALSE(movedOver(60)) << open;
+    ASSERT_TRUE(press(close)) << close;
+    frames(1);
+    EXPECT_TRUE(movedOver(10)) << close;
+  }
+}
+
 TEST_F(Garage, AcceptedPrivacyNoticeStaysClosed) {
   openGarage([&] { prefs().setInt("PolicyTut", 0); });
   frames(1);
