@@ -147,7 +147,16 @@ struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& owner);
 
   PhysicsWorld& self;
-  btDefaultCollisionConfiguration config;
+  // Pools of a few hundred contact manifolds and algorithms: a course needs
+  // far fewer, Bullet takes more from the heap when they run out, and its
+  // default of 4096 each wrote some 4 MB at every scene start.
+  static btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{poolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
