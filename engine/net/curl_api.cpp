@@ -19,7 +19,10 @@ struct Loaded {
 
 Loaded load() {
   Loaded out;
-  void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  // Lazily bound: of the thousands of functions it and its TLS, Kerberos
+  // and LDAP libraries import, a GET calls few, and binding them all up
+  // front cost the start of every run.
+  void* lib = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
   if (!lib) {
     log::warning(std::string("HTTP: ") + kLibrary + " cannot be loaded; nothing is downloaded");
     return out;
