@@ -1,7 +1,6 @@
 #include "engine/audio/audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <atomic>
 #include <cmath>
@@ -9,6 +8,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/mixer_api.h"
 #include "engine/core/log.h"
 
 namespace sl {
@@ -61,6 +61,8 @@ void voiceEffect(int, void* stream, int len, void* udata) {
 }  // namespace
 
 struct AudioDevice::Impl {
+  explicit Impl(const mixer::Api& mix) : mix(mix) {}
+  const mixer::Api& mix;
   std::map<std::string, std::vector<int16_t>, std::less<>> pcm;
   std::map<std::string, Mix_Chunk*, std::less<>> chunks;
   std::unique_ptr<Voice> voices[kChannels];
@@ -72,16 +74,16 @@ struct AudioDevice::Impl {
   std::map<const AudioSource*, Playing> bySource;
 
   ~Impl() {
-    Mix_HaltChannel(-1);
+    mix.Mix_HaltChannel(-1);
     for (auto& v : voices) v.reset();
-    for (auto& [name, chunk] : chunks) Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
+    for (auto& [name, chunk] : chunks) mix.Mix_FreeChunk(chunk);
+    mix.Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   void halt(int ch) {
     if (ch < 0) return;
-    Mix_HaltChannel(ch);
+    mix.Mix_HaltChannel(ch);
     voices[ch].reset();
   }
 
@@ -100,33 +102,35 @@ struct AudioDevice::Impl {
     v->chunk = it->second;
     v->pitch = pitch;
     v->loop = loop;
-    Mix_Volume(ch, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
-    if (Mix_PlayChannel(ch, it->second, -1) < 0) return -1;
-    Mix_RegisterEffect(ch, voiceEffect, nullptr, v.get());
+    mix.Mix_Volume(ch, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+    if (mix.Mix_PlayChannelTimed(ch, it->second, -1, -1) < 0) return -1;
+    mix.Mix_RegisterEffect(ch, voiceEffect, nullptr, v.get());
     voices[ch] = std::move(v);
     return ch;
   }
 };
 
 std::unique_ptr<AudioDevice> AudioDevice::open(Engine& engine) {
+  const mixer::Api* mix = mixer::api();
+  if (!mix) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log::warning(std::string("Sound: no audio device (") + SDL_GetError() +
                  "); the game runs silent. Sound needs SDL2 with an audio driver: ./scripts/install-deps.sh");
     return nullptr;
   }
-  if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+  if (mix->Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
     log::warning(std::string("Sound: the audio device does not open (") + Mix_GetError() + "); the game runs silent");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  Mix_AllocateChannels(kChannels);
-  auto impl = std::make_unique<Impl>();
+  mix->Mix_AllocateChannels(kChannels);
+  auto impl = std::make_unique<Impl>(*mix);
   for (const std::string& name : Audio::clipNames()) {
     std::vector<int16_t> mono = Audio::synthesize(name, kRate);
     std::vector<int16_t>& stereo = impl->pcm[name];
     stereo.resize(mono.size() * 2);
     for (size_t i = 0; i < mono.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(stereo.data()), static_cast<Uint32>(stereo.size() * 2));
+    Mix_Chunk* chunk = mix->Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(stereo.data()), static_cast<Uint32>(stereo.size() * 2));
     if (chunk) impl->chunks[name] = chunk;
   }
   log::info(std::string("Sound: ") + SDL_GetCurrentAudioDriver() + ", " + std::to_string(impl->chunks.size()) + " clips");
@@ -145,7 +149,7 @@ int AudioDevice::playingVoices() const {
 
 void AudioDevice::onEndFrame() {
   Impl& m = *impl_;
-  Mix_MasterVolume(static_cast<int>(std::lround(Audio::globalVolume() * MIX_MAX_VOLUME)));
+  m.mix.Mix_MasterVolume(static_cast<int>(std::lround(Audio::globalVolume() * MIX_MAX_VOLUME)));
   // Sources that went away or stopped.
   for (auto it = m.bySource.begin(); it != m.bySource.end();) {
     AudioSource* s = it->second.source.get();
@@ -165,7 +169,7 @@ void AudioDevice::onEndFrame() {
       if (ch < 0) continue;
       it = m.bySource.emplace(s, Impl::Playing{Ref<AudioSource>(s), ch, s->playSerial()}).first;
     }
-    Mix_Volume(it->second.channel, static_cast<int>(std::lround(s->volume() * MIX_MAX_VOLUME)));
+    m.mix.Mix_Volume(it->second.channel, static_cast<int>(std::lround(s->volume() * MIX_MAX_VOLUME)));
     m.voices[it->second.channel]->pitch = s->pitch();
   }
   for (const Audio::OneShot& shot : Audio::takeOneShots()) m.start(shot.clip, shot.volume, 1.0f, false);
