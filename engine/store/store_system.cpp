@@ -9,8 +9,10 @@ namespace sl {
 
 StoreSystem::StoreSystem(Engine& engine) : engine_(engine) {}
 
+// Closing commits what is left and checkpoints into a fresh backup; a flush
+// first would sync the log, the file and the backup twice over.
 StoreSystem::~StoreSystem() {
-  if (store_.isOpen()) store_.flush();
+  if (store_.isOpen()) store_.close();
 }
 
 bool StoreSystem::open(const std::filesystem::path& path) {
