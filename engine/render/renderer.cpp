@@ -953,12 +953,20 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, size.x, size.y);
   // Hand the scene to the rasteriser now: a software driver draws it on its
-  // threads while this one queues the UI, instead of all of it after.
-  glFlush();
+  // threads while this one queues the UI, instead of all of it after. Not
+  // for a small box: each flush wakes every one of those threads.
+  if (!scissorBox) glFlush();
   // The UI is always drawn at the output's full size, whatever the 3D scale.
   beginPass(kUiPass);
   if (ui) {
-    ui->draw(engine, size);
+    // The scissor box again, from the top left, for the UI to leave out
+    // what does not reach into it.
+    glm::vec4 clip(0.0f);
+    if (scissorBox) {
+      const glm::ivec4& b = *scissorBox;
+      clip = glm::vec4(b.x, size.y - b.y - b.w, b.x + b.z, size.y - b.y);
+    }
+    ui->draw(engine, size, scissorBox ? &clip : nullptr);
     stats.drawCalls += ui->drawCalls();
   }
   endPass();

@@ -206,6 +206,13 @@ struct UiRenderer::Impl {
   int drawCalls = 0;
 
   glm::vec2 toPx(glm::vec2 canvas) const { return canvas * scale + offset; }
+  // A partial redraw sends GL only what reaches into the redrawn box: a
+  // software rasteriser sets up every draw call, scissored or not.
+  bool clipped = false;
+  glm::vec2 clipLo{0.0f}, clipHi{0.0f};
+  bool outside(glm::vec2 lo, glm::vec2 hi) const {
+    return clipped && (hi.x <= clipLo.x || lo.x >= clipHi.x || hi.y <= clipLo.y || lo.y >= clipHi.y);
+  }
 
   // Built on first use; the plain rectangle stands in for one that fails.
   UiProgram* build(int mode, int fill) {
@@ -279,16 +286,17 @@ struct UiRenderer::Impl {
     int method = 0;
     if (s.fill && s.fill->fillMethod() == FillMethod::Horizontal) method = 1;
     if (s.fill && s.fill->fillMethod() == FillMethod::Radial360 && s.fill->fillAmount() < 1.0f) method = 2;
+    // A turned quad stays within the circle round its corners.
+    const glm::vec2 c = (a + b) * 0.5f, half = s.turn != 0.0f ? glm::vec2(glm::length(b - a) * 0.5f) : (b - a) * 0.5f;
     if (dry) {
       beginItem();
       mix(a), mix(b), mix(s.mode), mix(method), mix(s.color), mix(s.radius), mix(s.blur), mix(s.gradient);
       mix(s.texture), mix(s.turn), mix(s.version);
       if (s.fill) mix(s.fill->fillAmount()), mix(s.fill->fillOrigin()), mix(s.fill->fillClockwise());
-      // A turned quad stays within the circle round its corners.
-      const glm::vec2 c = (a + b) * 0.5f, half = s.turn != 0.0f ? glm::vec2(glm::length(b - a) * 0.5f) : (b - a) * 0.5f;
       endItem(c - half, c + half);
       return;
     }
+    if (outside(c - half, c + half)) return;
     const UiProgram& p = use(s.mode, method);
     glUniform4f(p.uColor, s.color.r, s.color.g, s.color.b, s.color.a);
     glUniform2f(p.uSize, b.x - a.x, b.y - a.y);
@@ -322,6 +330,7 @@ struct UiRenderer::Impl {
       endItem(lo, hi);
       return;
     }
+    if (outside(lo, hi)) return;
     const UiProgram& p = use(5, 0);
     glUniform4f(p.uColor, s.color.r, s.color.g, s.color.b, s.color.a);
     glUniform2f(p.uSize, hi.x - lo.x, hi.y - lo.y);
@@ -391,9 +400,11 @@ uint64_t UiRenderer::signature(Engine& engine, glm::ivec2 size, std::vector<Draw
   return m.hash;
 }
 
-void UiRenderer::draw(Engine& engine, glm::ivec2 size) {
+void UiRenderer::draw(Engine& engine, glm::ivec2 size, const glm::vec4* clip) {
   Impl& m = *impl_;
   if (!m.dry) m.drawCalls = 0;
+  m.clipped = clip && !m.dry;
+  if (m.clipped) m.clipLo = glm::vec2(clip->x, clip->y), m.clipHi = glm::vec2(clip->z, clip->w);
   m.target = size;
   // The same letterbox as the window's touch mapping.
   m.scale = std::min(static_cast<float>(size.x) / Canvas::kReferenceSize.x, static_cast<float>(size.y) / Canvas::kReferenceSize.y);
@@ -540,6 +551,12 @@ void UiRenderer::Impl::text(const std::string& str, float pixels, glm::vec2 topL
   glyphQuads.clear();
   font->quads(str, pixels, topLeft, glyphQuads);
   if (glyphQuads.empty()) return;
+  if (clipped) {
+    glm::vec2 lo(glyphQuads[0].min), hi(glyphQuads[0].max);
+    for (const auto& q : glyphQuads) lo = glm::min(lo, q.min), hi = glm::max(hi, q.max);
+    hi.y += std::max(1.0f, pixels * 0.06f);  // the shadow below
+    if (outside(lo, hi)) return;
+  }
   const UiProgram& p = use(3, 0);
   glBindTexture(GL_TEXTURE_2D, font->texture());
   // A soft shadow first keeps white text readable over the sky.

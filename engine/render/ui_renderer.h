@@ -23,8 +23,10 @@ class UiRenderer {
   static std::unique_ptr<UiRenderer> create(TextureCache& textures);
   ~UiRenderer();
 
-  // Into the bound framebuffer of `size` pixels.
-  void draw(Engine& engine, glm::ivec2 size);
+  // Into the bound framebuffer of `size` pixels. With `clip` (pixels from
+  // the top left: x0, y0, x1, y1), only what reaches into it is drawn: the
+  // caller's scissor keeps the rest of the picture as it was.
+  void draw(Engine& engine, glm::ivec2 size, const glm::vec4* clip = nullptr);
   // A hash of everything draw() would send to GL now, worked out without
   // drawing: equal hashes draw equal pictures. With `items`, each shape and
   // text is also listed there with the pixels it covers.
