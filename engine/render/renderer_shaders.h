@@ -27,8 +27,18 @@ layout(location = 3) in vec4 aColor;
 // Per instance: renderers sharing a mesh and material are drawn at once.
 layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProj;
+#ifdef GAMMA_AT_VERTEX
+// Light and colour at the vertices: a software rasteriser's pixel cost
+// grows with every value it interpolates and every operation on it.
+uniform vec3 uCamPos;
+uniform vec4 uColor;
+uniform vec2 uFogRange;
+out vec4 vTint;  // colour times the square root of the light
+out vec3 vFog;   // from the camera, in units of the fog's ramp
+#else
 out vec3 vWorld;
 out vec4 vColor;
+#endif
 #ifndef UNLIT
 #ifdef PER_PIXEL
 out vec3 vNormal;
@@ -37,9 +47,7 @@ uniform vec3 uToSun;
 uniform vec3 uSunLinear;
 uniform vec3 uAmbientDown;
 uniform vec3 uAmbientUp;
-#ifdef GAMMA_AT_VERTEX
-out vec3 vLitRoot;  // the square root of the light
-#else
+#ifndef GAMMA_AT_VERTEX
 out vec3 vAmbient;
 out vec4 vSun;  // sun light, and the cosine the shadow bias needs
 #endif
@@ -49,6 +57,7 @@ out vec3 vNormal;  // a cone's edge needs the light per pixel
 #endif
 #endif
 #ifdef TEXTURED
+uniform vec2 uTexScale;
 out vec2 vUv;
 #endif
 #ifdef SHADOWED
@@ -58,8 +67,10 @@ out vec4 vLight;
 #endif
 void main() {
   vec4 w = aModel * vec4(aPos, 1.0);
+#ifndef GAMMA_AT_VERTEX
   vWorld = w.xyz;
   vColor = aColor;
+#endif
 #ifndef UNLIT
   // The cofactor matrix is the inverse transpose up to the determinant,
   // whose sign keeps mirrored models' normals pointing out.
@@ -72,7 +83,8 @@ void main() {
   vec3 n = normalize(normal);
   float ndl = max(dot(n, uToSun), 0.0);
 #ifdef GAMMA_AT_VERTEX
-  vLitRoot = sqrt(mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5) + uSunLinear * ndl);
+  vTint = uColor * vec4(aColor.rgb * sqrt(mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5) + uSunLinear * ndl), aColor.a);
+  vFog = (w.xyz - uCamPos) / max(uFogRange.y - uFogRange.x, 1e-3);
 #else
   vAmbient = mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5);
   vSun = vec4(uSunLinear * ndl, ndl);
@@ -83,7 +95,7 @@ void main() {
 #endif
 #endif
 #ifdef TEXTURED
-  vUv = aUv;
+  vUv = aUv * uTexScale;
 #endif
 #ifdef SHADOWED
   // Normal offset: look the shadow up a little off the surface, more where
@@ -104,8 +116,13 @@ inline constexpr const char* kLitFragment = R"(
 #if !defined(UNLIT) && !defined(PER_PIXEL) && !defined(SHADOWED) && !defined(SPOT) && !defined(EMISSIVE)
 #define GAMMA_AT_VERTEX
 #endif
+#ifdef GAMMA_AT_VERTEX
+in vec4 vTint;
+in vec3 vFog;
+#else
 in vec3 vWorld;
 in vec4 vColor;
+#endif
 layout(location = 0) out vec4 oColor;
 uniform vec4 uColor;
 uniform vec3 uEmissive;
@@ -115,21 +132,20 @@ uniform float uGlowAlpha;
 #ifdef TEXTURED
 in vec2 vUv;
 uniform sampler2D uTex;
-uniform vec2 uTexScale;
 #endif
 #ifndef UNLIT
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;      // start, end; far away when there is no fog
+#ifndef GAMMA_AT_VERTEX
 uniform vec3 uCamPos;
+#endif
 #ifdef PER_PIXEL
 in vec3 vNormal;
 uniform vec3 uToSun;
 uniform vec3 uSunLinear;     // sun colour, linear
 uniform vec3 uAmbientDown;   // linear ambient for a face looking down
 uniform vec3 uAmbientUp;     // and up
-#elif defined(GAMMA_AT_VERTEX)
-in vec3 vLitRoot;
-#else
+#elif !defined(GAMMA_AT_VERTEX)
 in vec3 vAmbient;
 in vec4 vSun;
 #ifdef SPOT
@@ -186,17 +202,20 @@ float sunShadow(float ndl) {
 #endif
 
 void main() {
+#ifdef GAMMA_AT_VERTEX
+  vec4 base = vTint;
+#else
   vec4 base = uColor * vColor;
+#endif
 #ifdef TEXTURED
-  base *= texture(uTex, vUv * uTexScale);
+  base *= texture(uTex, vUv);
 #endif
 #ifdef UNLIT
   oColor = vec4(base.rgb + uEmissive, mix(base.a, clamp(dot(uEmissive, vec3(0.5)), 0.0, 1.0), uGlowAlpha));
 #elif defined(GAMMA_AT_VERTEX)
-  float dist = length(uCamPos - vWorld);
-  float f = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
+  float f = clamp(length(vFog) - uFogRange.x / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
   // No glow of its own: the glow mask is clear.
-  oColor = vec4(mix(base.rgb * vLitRoot, uFogColor, f * f * (3.0 - 2.0 * f)), mix(base.a, 0.0, uGlowAlpha));
+  oColor = vec4(mix(base.rgb, uFogColor, f * f * (3.0 - 2.0 * f)), mix(base.a, 0.0, uGlowAlpha));
 #else
   vec3 albedo = base.rgb * base.rgb;  // to linear, near enough
   vec3 toCam = uCamPos - vWorld;
