@@ -117,8 +117,39 @@ glm::mat4 Object::worldMatrix() const {
   return parent_ ? parent_->worldMatrix() * local : local;
 }
 
+// The world position, rotation and scale together, from the root down: the
+// very operations, in the same order, as asking each of them of the parent
+// in turn, so the same bits, but every ancestor visited once instead of
+// again for each of the three at every level below it.
+Object::Pose Object::worldPose() const {
+  constexpr size_t kDeep = 32;
+  const Object* chain[kDeep];
+  size_t n = 0;
+  for (const Object* o = this; o && n < kDeep; o = o->parent_) chain[n++] = o;
+  const Object* top = chain[n - 1];
+  Pose p;
+  if (top->parent_) {  // deeper than the chain holds: the rest the long way
+    p.position = top->position();
+    p.rotation = top->rotation();
+    p.scale = top->lossyScale();
+  } else {
+    p.position = top->localPosition_;
+    p.rotation = top->localRotation_;
+    p.scale = top->localScale_;
+  }
+  for (size_t i = n - 1; i-- > 0;) {
+    const Object& o = *chain[i];
+    p.position = p.position + p.rotation * (p.scale * o.localPosition_);
+    p.rotation = p.rotation * o.localRotation_;
+    p.scale = p.scale * o.localScale_;
+  }
+  return p;
+}
+
 glm::vec3 Object::position() const {
-  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+  if (!parent_) return localPosition_;
+  const Pose p = parent_->worldPose();
+  return p.position + p.rotation * (p.scale * localPosition_);
 }
 
 glm::quat Object::rotation() const {
@@ -130,13 +161,15 @@ glm::vec3 Object::lossyScale() const {
 }
 
 glm::vec3 Object::transformPoint(const glm::vec3& local) const {
-  return position() + rotation() * (lossyScale() * local);
+  const Pose p = worldPose();
+  return p.position + p.rotation * (p.scale * local);
 }
 
 glm::vec3 Object::inverseTransformPoint(const glm::vec3& world) const {
-  glm::vec3 s = lossyScale();
+  const Pose p = worldPose();
+  const glm::vec3& s = p.scale;
   glm::vec3 safe = glm::vec3(s.x == 0 ? 1 : s.x, s.y == 0 ? 1 : s.y, s.z == 0 ? 1 : s.z);
-  return (glm::inverse(rotation()) * (world - position())) / safe;
+  return (glm::inverse(p.rotation) * (world - p.position)) / safe;
 }
 
 void Object::setPosition(const glm::vec3& world) {

@@ -170,6 +170,13 @@ class Object : public RefTarget {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+
+  struct Pose {
+    glm::vec3 position;
+    glm::quat rotation;
+    glm::vec3 scale;
+  };
+  Pose worldPose() const;
 };
 
 }  // namespace sl
