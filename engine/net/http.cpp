@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "engine/core/log.h"
 #include "engine/net/curl_api.h"
@@ -46,6 +47,7 @@ struct Transfer {
 struct Http::Impl {
   const curl::Api* api = curl::api();
   CURLM* multi = nullptr;
+  std::chrono::steady_clock::time_point lastPerform{};
   std::vector<std::unique_ptr<Transfer>> transfers;
 
   static size_t write(char* data, size_t size, size_t count, void* user) {
@@ -153,6 +155,13 @@ HttpGet Http::get(const std::string& url, const GetOptions& options) {
 
 void Http::poll() {
   if (impl_->transfers.empty()) return;
+  // Headless runs step a frame every few microseconds, and libcurl (while
+  // a name lookup runs, mostly) has nothing new to say that often; a
+  // rendered frame is far longer than this and polls every time.
+  constexpr auto kPollEvery = std::chrono::microseconds(250);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - impl_->lastPerform < kPollEvery) return;
+  impl_->lastPerform = now;
   const curl::Api& c = *impl_->api;
   int running = 0;
   c.curl_multi_perform(impl_->multi, &running);
