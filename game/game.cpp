@@ -21,8 +21,6 @@ sl::SceneManager::Builder withIdleFrameRate(int fps, void (*build)(sl::Engine&))
   };
 }
 
-constexpr int kMenuIdleFps = 30;
-
 }  // namespace
 
 void registerGame(sl::Engine& engine) {

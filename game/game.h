@@ -10,6 +10,9 @@ namespace game {
 // engine. Called once at boot, before the first scene.
 void registerGame(sl::Engine& engine);
 
+// The frame rate a menu drops to once the player leaves it alone a while.
+inline constexpr int kMenuIdleFps = 30;
+
 // The scene the game starts in.
 inline constexpr const char* kStartScene = "Splash";
 

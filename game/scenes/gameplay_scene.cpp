@@ -7,12 +7,15 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/particles.h"
+#include "engine/render/quality.h"
 #include "engine/tween/clip.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
 #include "engine/vehicle/follow_camera.h"
+#include "game/game.h"
 #include "game/gameplay/bubble_effect.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/pause_settings.h"
@@ -266,6 +269,18 @@ void buildOpening(Object& canvas, GameManager& gm) {
 
 }  // namespace
 
+// A dimmed screen over the course (the pause menu, a result panel, a
+// dialog) is a menu: left alone a while it drops to a menu's frame rate.
+// Driving never does.
+class MenusRestWhenLeftAlone : public sl::Component {
+ public:
+  void lateUpdate() override {
+    const sl::UiSystem* ui = sl::UiSystem::find(engine());
+    const int fps = ui && ui::dimmedAt(*ui, sl::Canvas::kReferenceSize * 0.5f) ? kMenuIdleFps : 0;
+    if (sl::screen::idleFrameRate() != fps) sl::screen::setIdleFrameRate(fps);
+  }
+};
+
 void buildGamePlay(sl::Engine& e) {
   Object& root = e.create("GameManager");
   auto& gm = root.add<GameManager>();
@@ -285,6 +300,7 @@ void buildGamePlay(sl::Engine& e) {
   buildOpening(canvas, gm);
   buildInstructionPanel(canvas);
   gm.loading = &buildLoadingScreen(canvas, "loading", true);
+  canvas.add<MenusRestWhenLeftAlone>();
   // Over the course only when the ad policy opens them.
   buildFullscreenPromo(e);
   buildVideoPromo(e);

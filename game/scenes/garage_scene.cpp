@@ -181,23 +181,6 @@ class PurchaseText : public sl::Component {
   uint64_t revision_ = 0;
 };
 
-// Whether a dimmed screen (a dialog's, a reward's, a promotion's) covers the
-// canvas point p: the topmost touch target there, or one of its parents, is
-// a mostly opaque picture spanning the whole canvas.
-bool dimmedAt(const sl::UiSystem& ui, glm::vec2 p) {
-  for (const sl::Object* o = ui.hitTest(p); o; o = o->parent()) {
-    const auto* img = o->get<sl::Image>();
-    const auto* rt = o->get<sl::RectTransform>();
-    if (!img || !rt || !img->enabled() || img->color().a < 0.5f) continue;
-    const sl::UiRect r = rt->canvasRect();
-    if (r.min.x <= 0.0f && r.min.y <= 0.0f && r.max.x >= sl::Canvas::kReferenceSize.x &&
-        r.max.y >= sl::Canvas::kReferenceSize.y) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Behind a dimmed screen the showroom holds still: the orbit waits until the
 // car is uncovered and goes on from where it was. A player reading or typing
 // in a dialog then costs a redraw of what changes in it now and then, not
@@ -208,7 +191,7 @@ class OrbitWaitsBehindDialogs : public sl::Component {
   void lateUpdate() override {
     const sl::UiSystem* ui = sl::UiSystem::find(engine());
     if (!orbit || !ui) return;
-    const bool covered = dimmedAt(*ui, sl::Canvas::kReferenceSize * 0.5f);
+    const bool covered = ui::dimmedAt(*ui, sl::Canvas::kReferenceSize * 0.5f);
     if (orbit->enabled() == covered) orbit->setEnabled(!covered);
   }
 };

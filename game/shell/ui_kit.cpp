@@ -9,6 +9,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_system.h"
 
 namespace game::ui {
 
@@ -87,6 +88,20 @@ sl::Object& backdrop(sl::Object& parent, const std::string& name, glm::vec4 colo
   auto& img = o.add<sl::Image>();
   img.setColor(color);
   return o;
+}
+
+bool dimmedAt(const sl::UiSystem& ui, glm::vec2 p) {
+  for (const sl::Object* o = ui.hitTest(p); o; o = o->parent()) {
+    const auto* img = o->get<sl::Image>();
+    const auto* rt = o->get<sl::RectTransform>();
+    if (!img || !rt || !img->enabled() || img->color().a < 0.5f) continue;
+    const sl::UiRect r = rt->canvasRect();
+    if (r.min.x <= 0.0f && r.min.y <= 0.0f && r.max.x >= sl::Canvas::kReferenceSize.x &&
+        r.max.y >= sl::Canvas::kReferenceSize.y) {
+      return true;
+    }
+  }
+  return false;
 }
 
 sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size) {

@@ -8,6 +8,10 @@
 #include "engine/core/object.h"
 #include "engine/ui/canvas.h"
 
+namespace sl {
+class UiSystem;
+}
+
 // The game's look: one palette and a few builders, so every screen's panels,
 // buttons and labels match. Pictures are texture keys the renderer knows:
 // "ui/round" (a rounded rectangle), "ui/circle", "ui/star", "ui/star-empty",
@@ -47,6 +51,10 @@ sl::Object& dot(sl::Object& parent, const std::string& name, glm::vec2 pos, floa
 // A full-screen plain rectangle that takes every touch (dimmed screens
 // behind dialogs, front layers).
 sl::Object& backdrop(sl::Object& parent, const std::string& name, glm::vec4 color);
+// Whether a dimmed screen (a dialog's, a reward's, a pause menu's) covers
+// the canvas point p: the topmost touch target there, or one of its
+// parents, is a mostly opaque picture spanning the whole canvas.
+bool dimmedAt(const sl::UiSystem& ui, glm::vec2 p);
 // A non-interactive slider drawn as a track with a horizontal fill child.
 sl::Object& progressBar(sl::Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size);
 

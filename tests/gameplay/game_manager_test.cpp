@@ -3,11 +3,13 @@
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/quality.h"
 #include "engine/store/store_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/ads/ads_loader.h"
+#include "game/game.h"
 #include "game/gameplay/car_physics.h"
 #include "game/gameplay/clock_text.h"
 #include "game/gameplay/game_manager.h"
@@ -151,6 +153,7 @@ TEST_F(LevelManager, PauseResumeAndTheBackKey) {
   gm.mytime = 4.0f;
   frames(1);
   ASSERT_TRUE(gm.timeWarning->activeSelf());
+  EXPECT_EQ(sl::screen::idleFrameRate(), 0);  // driving never drops its frame rate
   press("pauseFunction");
   EXPECT_FLOAT_EQ(engine().clock().timeScale(), 0.0001f);
   EXPECT_TRUE(active("PauseDialoge"));
@@ -160,12 +163,14 @@ TEST_F(LevelManager, PauseResumeAndTheBackKey) {
   engine().input().keyUp("Escape");
   frames(2);
   EXPECT_FLOAT_EQ(engine().clock().timeScale(), 0.0001f);  // the back key does nothing while paused
+  EXPECT_EQ(sl::screen::idleFrameRate(), game::kMenuIdleFps);  // the pause menu rests like any menu
   gm.mytime = 20.0f;
   press("ResumeFun");
   EXPECT_FLOAT_EQ(engine().clock().timeScale(), 1.0f);
   EXPECT_TRUE(gm.timeWarning->activeSelf());  // shown for one frame...
   frames(1);
   EXPECT_FALSE(gm.timeWarning->activeSelf());  // ...then the clock clears it
+  EXPECT_EQ(sl::screen::idleFrameRate(), 0);
 
   for (float expected : {0.001f, 1.0f}) {
     engine().input().keyDown("Escape");
