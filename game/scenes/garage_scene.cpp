@@ -181,18 +181,23 @@ class PurchaseText : public sl::Component {
   uint64_t revision_ = 0;
 };
 
-// Behind a dimmed screen the showroom holds still: the orbit waits until the
-// car is uncovered and goes on from where it was. A player reading or typing
-// in a dialog then costs a redraw of what changes in it now and then, not
-// the whole showroom every frame, and sees no jump when it closes.
-class OrbitWaitsBehindDialogs : public sl::Component {
+// The camera the showroom is drawn from follows the orbit, except behind a
+// dimmed screen: there the picture holds still while the orbit itself goes
+// on turning, so a player reading or typing in a dialog costs a redraw of
+// what changes in it now and then, not the whole showroom every frame.
+class ShowroomView : public sl::Component {
  public:
-  sl::Ref<CameraRotate> orbit;
+  sl::Ref<sl::Object> orbit;
   void lateUpdate() override {
+    if (!orbit) return;
     const sl::UiSystem* ui = sl::UiSystem::find(engine());
-    if (!orbit || !ui) return;
-    const bool covered = ui::dimmedAt(*ui, sl::Canvas::kReferenceSize * 0.5f);
-    if (orbit->enabled() == covered) orbit->setEnabled(!covered);
+    if (ui && ui::dimmedAt(*ui, sl::Canvas::kReferenceSize * 0.5f)) return;
+    follow();
+  }
+  void follow() {
+    if (!orbit) return;
+    object().setPosition(orbit->position());
+    object().setRotation(orbit->rotation());
   }
 };
 
@@ -255,14 +260,16 @@ Stage buildStage(sl::Engine& e, const std::vector<VehicleModel>& models) {
     s.cars.push_back(&car);
   }
 
+  sl::Object& rig = e.create("CameraOrbit", &world);
+  rig.setPosition({0.0f, 2.1f, -7.2f});
+  rig.lookAt({0.0f, 0.75f, 0.0f});
+  rig.add<CameraRotate>().vehicleRoot = &table;
   sl::Object& cam = e.create("MainCamera", &world);
   cam.setTag("MainCamera");
-  cam.setPosition({0.0f, 2.1f, -7.2f});
-  cam.lookAt({0.0f, 0.75f, 0.0f});
   cam.add<sl::Camera>().setFieldOfView(60.0f);
-  auto& orbit = cam.add<CameraRotate>();
-  orbit.vehicleRoot = &table;
-  cam.add<OrbitWaitsBehindDialogs>().orbit = &orbit;
+  auto& view = cam.add<ShowroomView>();
+  view.orbit = &rig;
+  view.follow();
 
   sl::Object& particles = e.create("Particles", &cam);
   particles.setLocalPosition({0.0f, -2.5f, 7.0f});

@@ -367,28 +367,35 @@ TEST_F(Garage, SmallPanelsOpenAndClose) {
   EXPECT_TRUE(adCalled("GameQuitLogEvent"));
 }
 
-// Behind a dialog's dimmed screen the showroom holds still (nothing there
-// needs drawing again); closed, the orbit goes on from where it stopped.
-TEST_F(Garage, TheOrbitWaitsBehindADialogAndGoesOnWhenItCloses) {
+// Behind a dialog's dimmed screen the showroom's picture holds still
+// (nothing there needs drawing again) while the orbit goes on turning;
+// closed, the view is where the orbit has got to.
+TEST_F(Garage, ThePictureHoldsBehindADialogWhileTheOrbitGoesOn) {
   openGarage();
-  sl::Object* camera = find("MainCamera");
-  ASSERT_TRUE(camera);
-  sl::Object& cam = *camera;
-  auto movedOver = [&](int n) {
-    const glm::vec3 before = cam.position();
-    frames(n);
-    return glm::distance(before, cam.position()) > 1e-4f;
-  };
-  EXPECT_TRUE(movedOver(10));
+  sl::Object* orbitPtr = find("CameraOrbit");
+  sl::Object* viewPtr = find("MainCamera");
+  ASSERT_TRUE(orbitPtr && viewPtr);
+  sl::Object& orbit = *orbitPtr;
+  sl::Object& view = *viewPtr;
+  auto moved = [](const sl::Object& o, glm::vec3 from) { return glm::distance(from, o.position()) > 1e-4f; };
+  auto together = [&] { return glm::distance(orbit.position(), view.position()) < 1e-5f; };
+  glm::vec3 o0 = orbit.position();
+  frames(10);
+  EXPECT_TRUE(moved(orbit, o0));
+  EXPECT_TRUE(together());
   const std::pair<const char*, const char*> dialogs[] = {
       {"ExitFunc", "ExitNo"}, {"SettingFunc", "SettingFuncBack"}, {"RateUsDialoge", "Close"}};
   for (const auto& [open, close] : dialogs) {
     ASSERT_TRUE(press(open)) << open;
     frames(1);
-    EXPECT_FALSE(movedOver(60)) << open;
+    o0 = orbit.position();
+    const glm::vec3 v0 = view.position();
+    frames(60);
+    EXPECT_TRUE(moved(orbit, o0)) << open;
+    EXPECT_FALSE(moved(view, v0)) << open;
     ASSERT_TRUE(press(close)) << close;
     frames(1);
-    EXPECT_TRUE(movedOver(10)) << close;
+    EXPECT_TRUE(together()) << close;
   }
 }
 
