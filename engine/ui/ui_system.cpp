@@ -19,6 +19,9 @@ struct Hit {
 };
 
 bool takesTouchAt(const Object& o, glm::vec2 p) {
+  // Most of what a hit test walks is the 3D scene, with no place on a
+  // canvas: the remembered lookup says so without a cast per component.
+  if (!o.get<RectTransform>()) return false;
   const RectTransform* rt = nullptr;
   bool target = false;
   for (size_t i = 0; i < o.componentCount(); ++i) {
