@@ -80,6 +80,8 @@ void BM_GarageFrame(benchmark::State& state) {
     for (int i = 0; i < 90; ++i) frame();  // past the header's slide-in
     sl::quality::setLevel(level);
     sl::Renderer& renderer = *window->renderer();
+    // As the game's own loop draws: what did not change is not drawn again.
+    renderer.setRestWhenStill(true);
     const bool profile = state.range(2) != 0;
     renderer.setProfiling(profile);
     std::vector<double> ms;
@@ -110,6 +112,7 @@ void BM_GarageFrame(benchmark::State& state) {
       }
     }
     renderer.setProfiling(false);
+    renderer.setRestWhenStill(false);
     state.SetLabel(std::string(sl::quality::name(level)) + (dialog ? ", profile panel up" : ", orbiting"));
   }
   sl::quality::setFixedResolutionScale(0.0f);

@@ -242,6 +242,10 @@ struct Renderer::Impl {
   uint64_t changing = 0;
   // Where the window shows boxes of its back buffer: whether the back
   // buffer holds the last frame shown, and what of this frame to show.
+  // The UI's signature this frame and the last: a UI that stays put over a
+  // moving view is drawn once into a kept layer and laid over each frame.
+  uint64_t uiSignature = 0, uiSignatureBefore = 0;
+  bool keepUi = false;
   bool windowShowsPart = false;
   bool backHolds = false;
   glm::ivec4 presentBox{0};
@@ -836,7 +840,8 @@ void Renderer::onRender() {
     m.drawnNow.clear();
     // Items alone differ from frame to frame; the rest changes everything.
     uint64_t sig = m.sceneSignature(engine_, size, &m.drawnNow);
-    if (m.ui) m.ui->signature(engine_, size, &m.drawnNow);
+    m.uiSignatureBefore = m.uiSignature;
+    m.uiSignature = m.ui ? m.ui->signature(engine_, size, &m.drawnNow) : 0;
     sig = sig * 31 + static_cast<uint64_t>(quality::level() + 7) * 131 +
           static_cast<uint64_t>(resolutionScale() * 1000.0f);
     sig = sig * 31 + static_cast<uint64_t>(size.x) * 65599u + static_cast<uint64_t>(size.y);
@@ -889,7 +894,9 @@ void Renderer::onRender() {
   m.redraw = false;
   m.canvasHolds = false;
   m.backHolds = false;
+  m.keepUi = m.rest && m.uiSignature == m.uiSignatureBefore;
   m.render(engine_, true);
+  m.keepUi = false;
 }
 
 void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* scissor, Target* into) {
@@ -966,7 +973,8 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
       const glm::ivec4& b = *scissorBox;
       clip = glm::vec4(b.x, size.y - b.y - b.w, b.x + b.z, size.y - b.y);
     }
-    ui->draw(engine, size, scissorBox ? &clip : nullptr);
+    if (keepUi && !scissorBox) ui->drawKept(engine, size, uiSignature, out);
+    else ui->draw(engine, size, scissorBox ? &clip : nullptr);
     stats.drawCalls += ui->drawCalls();
   }
   endPass();

@@ -167,6 +167,7 @@ struct UiRenderer::Impl {
   }
   void endItem(glm::vec2 a, glm::vec2 b) {
     if (items) items->push_back({hash, glm::vec4(glm::floor(a) - 1.0f, glm::ceil(b) + 1.0f)});
+    reach.push_back(glm::vec4(glm::floor(a) - 1.0f, glm::ceil(b) + 1.0f));
     hash = (outer ^ hash) * 1099511628211ull;
   }
   template <typename T>
@@ -177,6 +178,40 @@ struct UiRenderer::Impl {
   void mix(const std::string& str) {
     for (const char c : str) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     mix(str.size());
+  }
+  // Where the last dry run's shapes and texts reach, in pixels.
+  std::vector<glm::vec4> reach;
+  // The kept layer: the UI drawn over nothing, colours premultiplied by
+  // alpha, so laying it over the 3D view equals drawing the UI there.
+  GLuint layerFbo = 0, layerTex = 0;
+  glm::ivec2 layerSize{0};
+  uint64_t layerSignature = 0;
+  bool layerHolds = false;
+  std::vector<uint8_t> tiles;
+  bool ensureLayer(glm::ivec2 size) {
+    if (layerFbo && layerSize == size) return true;
+    if (layerFbo) glDeleteFramebuffers(1, &layerFbo);
+    if (layerTex) glDeleteTextures(1, &layerTex);
+    layerHolds = false;
+    layerSize = size;
+    glGenTextures(1, &layerTex);
+    glBindTexture(GL_TEXTURE_2D, layerTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &layerFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, layerFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTex, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      log::warning("UI: no kept layer here; the UI is drawn every frame");
+      glDeleteFramebuffers(1, &layerFbo);
+      glDeleteTextures(1, &layerTex);
+      layerFbo = layerTex = 0;
+      return false;
+    }
+    return true;
   }
   std::unique_ptr<FontAtlas> font;
   bool fontTried = false;
@@ -379,6 +414,8 @@ UiRenderer::UiRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 UiRenderer::~UiRenderer() {
   impl_->font.reset();
+  if (impl_->layerFbo) glDeleteFramebuffers(1, &impl_->layerFbo);
+  if (impl_->layerTex) glDeleteTextures(1, &impl_->layerTex);
   glDeleteVertexArrays(1, &impl_->vao);
   glDeleteBuffers(1, &impl_->vbo);
   for (const UiProgram& p : impl_->programs) {
@@ -392,6 +429,7 @@ uint64_t UiRenderer::signature(Engine& engine, glm::ivec2 size, std::vector<Draw
   Impl& m = *impl_;
   m.dry = true;
   m.items = items;
+  m.reach.clear();
   m.hash = 14695981039346656037ull;
   m.mix(size);
   draw(engine, size);
@@ -440,6 +478,74 @@ void UiRenderer::draw(Engine& engine, glm::ivec2 size, const glm::vec4* clip) {
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
   for (auto& [order, root] : roots) m.drawTree(*root, engine);
   if (toast) m.drawToast(*toast);
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+void UiRenderer::drawKept(Engine& engine, glm::ivec2 size, uint64_t signature, unsigned out) {
+  Impl& m = *impl_;
+  if (size.x <= 0 || size.y <= 0 || !m.ensureLayer(size)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, out);
+    draw(engine, size);
+    return;
+  }
+  int calls = 0;
+  if (!m.layerHolds || m.layerSignature != signature) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m.layerFbo);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw(engine, size);
+    calls = m.drawCalls;
+    m.layerSignature = signature;
+    m.layerHolds = true;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, out);
+  glViewport(0, 0, size.x, size.y);
+  // Only the tiles the UI reaches into: elsewhere the layer is empty, and
+  // a software rasteriser would blend every pixel of a full-window quad.
+  constexpr int kTile = 32;
+  const glm::ivec2 n = (size + kTile - 1) / kTile;
+  m.tiles.assign(static_cast<size_t>(n.x * n.y), 0);
+  for (const glm::vec4& r : m.reach) {
+    const glm::ivec2 lo = glm::clamp(glm::ivec2(glm::floor(glm::vec2(r.x, r.y))) / kTile, glm::ivec2(0), n - 1);
+    const glm::ivec2 hi = glm::clamp(glm::ivec2(glm::ceil(glm::vec2(r.z, r.w))) / kTile, glm::ivec2(0), n - 1);
+    if (r.z <= 0.0f || r.w <= 0.0f || r.x >= static_cast<float>(size.x) || r.y >= static_cast<float>(size.y)) continue;
+    for (int y = lo.y; y <= hi.y; ++y) {
+      std::fill_n(m.tiles.begin() + y * n.x + lo.x, hi.x - lo.x + 1, uint8_t{1});
+    }
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  m.current = nullptr;
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  m.target = size;
+  const UiProgram& p = m.use(0, 0);
+  glUniform4f(p.uColor, 1.0f, 1.0f, 1.0f, 1.0f);
+  glUniform1f(p.uGradient, 0.0f);
+  glBindTexture(GL_TEXTURE_2D, m.layerTex);
+  const glm::vec2 px(size);
+  for (int y = 0; y < n.y; ++y) {
+    for (int x = 0; x < n.x;) {
+      if (!m.tiles[static_cast<size_t>(y * n.x + x)]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < n.x && m.tiles[static_cast<size_t>(y * n.x + end)]) ++end;
+      // Pixels from the top left; the layer's rows run bottom-up.
+      const glm::vec2 a(static_cast<float>(x * kTile), static_cast<float>(y * kTile));
+      const glm::vec2 b = glm::min(glm::vec2(static_cast<float>(end * kTile), static_cast<float>((y + 1) * kTile)), px);
+      m.quad(a, b, {a.x / px.x, 1.0f - a.y / px.y}, {b.x / px.x, 1.0f - b.y / px.y});
+      x = end;
+    }
+  }
+  m.flush();
+  m.drawCalls = calls + 1;
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }

@@ -31,6 +31,11 @@ class UiRenderer {
   // drawing: equal hashes draw equal pictures. With `items`, each shape and
   // text is also listed there with the pixels it covers.
   uint64_t signature(Engine& engine, glm::ivec2 size, std::vector<DrawnItem>* items = nullptr);
+  // Draws the UI through a kept layer into framebuffer `out`: drawn into
+  // the layer only when `signature` differs from the one it holds, then laid
+  // over `out` where the last signature's shapes and texts reach. For a UI
+  // that stays put over a 3D view that moves (the garage's orbit).
+  void drawKept(Engine& engine, glm::ivec2 size, uint64_t signature, unsigned out);
   int drawCalls() const;
 
  private:

@@ -20,6 +20,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
@@ -368,6 +369,37 @@ TEST_P(RenderFrame, APartRedrawnShowsTheSameAsTheWholeFrameDrawnAgain) {
     EXPECT_LT(differing, w * h / 2000) << c.what << ": " << differing << " pixels differ";
     window_->present(false);
   }
+  r.setRestWhenStill(false);
+}
+
+// A UI that stays put over a view that moves is drawn once into a kept
+// layer and laid over every frame after: each frame still shows what a
+// fresh one would, see-through panels and a changed text included.
+TEST_P(RenderFrame, AStillUiOverAMovingViewShowsAsIfDrawnAfresh) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  buildScene();
+  sl::Object& canvas = *engine_->findAnyByName("Canvas");
+  sl::Object& veil = sl::RectTransform::create(canvas, "Veil", {0, 40}, {500, 300});
+  veil.add<sl::Image>().setColor({0.2f, 0.4f, 1.0f, 0.45f});
+  sl::Renderer& r = *window_->renderer();
+  r.setRestWhenStill(true);
+  sl::Object* cam = engine_->findAnyByName("Cam");
+  sl::Label* label = engine_->findAnyByName("Label")->get<sl::Label>();
+  ASSERT_TRUE(cam && label);
+  const int w = window_->drawableWidth(), h = window_->drawableHeight();
+  int firstCalls = 0, laterCalls = 0;
+  for (int i = 0; i < 8; ++i) {
+    cam->setLocalEuler({0, 1.5f * static_cast<float>(i), 0});
+    if (i == 4) label->setText("MMMM");
+    engine_->frame(1.0 / 60.0);
+    ASSERT_FALSE(r.frameSkipped()) << "frame " << i;
+    if (i == 0) firstCalls = r.stats().drawCalls;
+    if (i == 3) laterCalls = r.stats().drawCalls;
+    const int differing = differsFromAFreshFrame(*window_);
+    EXPECT_LT(differing, w * h / 2000) << "frame " << i << ": " << differing << " pixels differ";
+    window_->present(false);
+  }
+  EXPECT_LT(laterCalls, firstCalls) << "the still UI was drawn again";
   r.setRestWhenStill(false);
 }
 
