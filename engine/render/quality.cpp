@@ -25,6 +25,7 @@ Settings settings(int level) {
       s.spotLights = false;
       s.minResolutionScale = 0.6f;
       s.trilinear = false;
+      s.noiseLevel = 2;
       s.compositeAtFullSize = false;
       break;
     case kMedium:

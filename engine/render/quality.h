@@ -37,6 +37,11 @@ struct Settings {
   // view is scaled (and the composite runs anyway) or multisampled.
   bool compositeAtFullSize = true;
   bool trilinear = true;  // textures blend two mip levels
+  // Above -1, soft noise surfaces (asphalt, snow, grass...) read only this
+  // mip level of theirs: a software rasteriser spends more on choosing a
+  // level per pixel than on the filtering, and a small level stays in its
+  // cache. Noise shows no pattern to shimmer; stripes and checks keep mips.
+  int noiseLevel = -1;
   // Spot lights (headlights) shade every lit pixel: worth it from MEDIUM.
   bool spotLights = true;
 };

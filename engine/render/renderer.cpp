@@ -908,6 +908,7 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
   const quality::Settings q = quality::current();
   if (++frames % 120 == 0) collectMeshes();
   textures->setTrilinear(q.trilinear);
+  textures->setNoiseLevel(q.noiseLevel);
 
   const glm::ivec2 sceneSize = sceneSizeFor(q, size);
   stats.sceneSize = sceneSize;

@@ -458,6 +458,14 @@ const std::vector<std::string>& builtInNames() {
   return names;
 }
 
+bool isNoise(const std::string& name) {
+  // Sand's ripples and the road's lines are patterns; these are not.
+  for (const char* n : {"asphalt", "grass", "noise", "snow"}) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
 bool isBuiltIn(const std::string& name) {
   const auto& n = builtInNames();
   return std::find(n.begin(), n.end(), name) != n.end();
@@ -492,17 +500,31 @@ GLuint TextureCache::upload(int width, int height, const uint8_t* rgba, bool rep
   return tex;
 }
 
+void TextureCache::applyFilter(const std::string& name, GLuint tex) const {
+  glBindTexture(GL_TEXTURE_2D, tex);
+  // One level: nothing to choose per pixel (the levels are made below 256).
+  const bool one = noiseLevel_ >= 0 && pictures::isNoise(name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, one ? noiseLevel_ : 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, one ? noiseLevel_ : 1000);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  one ? GL_LINEAR : trilinear_ ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+}
+
 void TextureCache::setTrilinear(bool on) {
   if (on == trilinear_) return;
   trilinear_ = on;
-  const GLint filter = on ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
-  auto apply = [filter](GLuint tex) {
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  };
-  for (const auto& [name, tex] : textures_) apply(tex);
-  for (const auto& [key, t] : live_) apply(t.texture);
-  apply(white_);
+  for (const auto& [name, tex] : textures_) applyFilter(name, tex);
+  for (const auto& [key, t] : live_) applyFilter(key, t.texture);
+  applyFilter("", white_);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void TextureCache::setNoiseLevel(int level) {
+  if (level == noiseLevel_) return;
+  noiseLevel_ = level;
+  for (const auto& [name, tex] : textures_) {
+    if (pictures::isNoise(name)) applyFilter(name, tex);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -570,6 +592,7 @@ GLuint TextureCache::get(const std::string& name) {
     SDL_FreeSurface(rgba);
   }
   GLuint tex = upload(p, repeat);
+  if (pictures::isNoise(name)) applyFilter(name, tex);
   textures_.emplace(name, tex);
   return tex;
 }

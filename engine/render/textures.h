@@ -22,6 +22,8 @@ namespace pictures {
 // ("ui/star", "ui/lock", ...); an empty picture for other names.
 Picture make(const std::string& name);
 bool isBuiltIn(const std::string& name);
+// Built-in surfaces of soft noise without a pattern (no stripes, lines or checks).
+bool isNoise(const std::string& name);
 const std::vector<std::string>& builtInNames();
 }  // namespace pictures
 
@@ -41,6 +43,8 @@ class TextureCache {
   // one, about half the texture work of a software rasteriser.
   void setTrilinear(bool on);
   bool trilinear() const { return trilinear_; }
+  // The one mip level soft noise surfaces read (-1: all, as any texture).
+  void setNoiseLevel(int level);
 
  private:
   GLuint upload(const Picture& p, bool repeat);
@@ -58,6 +62,8 @@ class TextureCache {
   std::set<std::string, std::less<>> missing_;
   GLuint white_ = 0;
   bool trilinear_ = true;
+  int noiseLevel_ = -1;
+  void applyFilter(const std::string& name, GLuint tex) const;
 };
 
 }  // namespace sl
