@@ -97,12 +97,22 @@ bench allocs 'BM_AllocationsPer'
 row "allocations per headless driving frame" "$(num allocs allocs_per_frame 1)" "0"
 row "allocations per rendered driving frame" "$(num allocs allocs_per_frame 2)" "0 (GL driver aside)"
 
-# A player idling in a menu: the process's CPU over 10 s of real time.
+# A player idling in a menu: the process's CPU over 10 s of real time, once
+# the scene is built and settled. `idle NAME SCENE [SAVE [SCRIPT]]`: SAVE, a
+# headless script, sets up the saved game first (a returning player); SCRIPT
+# brings the game to the screen to idle on and ends by printing a line,
+# after which the game loop rests as a player's would.
 idle() {
-  local scene=$1 d="$out/idle-$1" a b
+  local name=$1 scene=$2 save=${3:-} script=${4:-} d="$out/idle-$1" a b i
+  local args=(--scene "$scene" --data-dir "$d")
   mkdir -p "$d"
-  "$rel/stuntline" --scene "$scene" --data-dir "$d" >/dev/null 2>&1 &
+  [[ -n "$save" ]] && "$rel/stuntline" --headless --scene "$scene" --data-dir "$d" --script "$save" >/dev/null 2>&1
+  [[ -n "$script" ]] && args+=(--script "$script" --frames 1000000000)
+  "$rel/stuntline" "${args[@]}" >"$d/out.txt" 2>/dev/null &
   game_pid=$!
+  if [[ -n "$script" ]]; then
+    for ((i = 0; i < 120; ++i)); do grep -q '"kind"' "$d/out.txt" && break; sleep 0.5; done
+  fi
   sleep 3  # built and settled
   a=$(awk '{print $14 + $15}' "/proc/$game_pid/stat" 2>/dev/null || echo 0)
   sleep 10
@@ -113,8 +123,18 @@ idle() {
   awk -v a="$a" -v b="$b" -v hz="$(getconf CLK_TCK)" 'BEGIN{printf "%.2f cores", (b-a)/hz/10}'
 }
 if [[ -n "${DISPLAY:-}" ]]; then
-  row "idle garage, 10 s" "$(idle Garage)" "almost nothing"
-  row "idle level list, 10 s" "$(idle LevelSelection)" "almost nothing"
+  # Every first-start dialog done and today's reward taken (the store's day
+  # is the local one).
+  zone=$(date +%z)
+  today=$(( ($(date +%s) + ${zone:0:1}1 * (10#${zone:1:2} * 3600 + 10#${zone:3:2} * 60)) / 86400 ))
+  printf 'set int PolicyTut 1\nset int FirstAttempt 1\nset int login 1\nset string playerName Pat\nset int isLanguageSelected 1\nset int DailyReward.LastDay %s\nframes 2\n' \
+    "$today" >"$out/returning.txt"
+  printf 'set int Level 3\nset int UnlockedLevel 30\nuntil active AllControls 30\nframes 60\npress pauseFunction\nframes 5\ndump active PauseDialoge\n' \
+    >"$out/pause.txt"
+  row "idle garage, fresh save (profile panel up)" "$(idle garage-fresh Garage)" "almost nothing"
+  row "idle garage, showroom orbiting, 10 s" "$(idle garage Garage "$out/returning.txt")" "the orbit's frames"
+  row "idle level list (tutorial hand), 10 s" "$(idle levels LevelSelection)" "almost nothing"
+  row "idle pause menu, 10 s" "$(idle pause GamePlay "" "$out/pause.txt")" "almost nothing"
 else
   row "idle menu CPU" "(needs a display or xvfb-run)" "-"
 fi
