@@ -71,6 +71,7 @@ Object& Engine::create(std::string name, Object* parent) {
   obj.activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
   if (parent && parent->destroyPending_) obj.destroyPending_ = true;
   (parent ? parent->children_ : roots_).push_back(std::move(owned));
+  ++structureRevision_;
   index(obj, false);
   return obj;
 }
@@ -282,6 +283,7 @@ void Engine::destroyNow(Object& o) {
     }
   }
   componentsDirty_ = true;
+  ++structureRevision_;
   auto& list = o.parent_ ? o.parent_->children_ : roots_;
   auto it = std::find_if(list.begin(), list.end(), [&o](auto& p) { return p.get() == &o; });
   if (it != list.end()) list.erase(it);  // frees the subtree
@@ -304,6 +306,7 @@ void Engine::destroyComponentNow(Component& c) {
   auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
   if (it != list.end()) list.erase(it);  // frees c
   owner.componentsChanged();
+  ++structureRevision_;
 }
 
 void Engine::processDestroys() {

@@ -78,6 +78,10 @@ class Engine {
   Object* findActiveByName(std::string_view name) const;
   Object* findAnyByName(std::string_view name) const;
   const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+  // Counts changes to the hierarchy's shape: objects made, destroyed,
+  // reparented or reordered, components added or removed (not activation,
+  // not transforms), so what depends on the shape alone can be kept.
+  uint64_t structureRevision() const { return structureRevision_; }
 
   // Prefabs.
   void registerPrefab(std::string name, PrefabBuilder builder);
@@ -173,6 +177,7 @@ class Engine {
   std::vector<Component*> hookLists_[3];
   bool hookListsDirty_ = false;
   bool componentsDirty_ = false;
+  uint64_t structureRevision_ = 0;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> pendingActivation_;
   std::vector<Ref<Object>> destroyQueue_;

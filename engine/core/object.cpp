@@ -75,6 +75,7 @@ void Object::setSiblingIndex(size_t index) {
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(from));
   index = std::min(index, list.size());
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+  ++engine_->structureRevision_;
 }
 
 void Object::setParent(Object* parent, bool keepWorld) {
@@ -95,6 +96,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
   auto& to = parent ? parent->children_ : engine_->roots_;
   to.push_back(std::move(owned));
   parent_ = parent;
+  ++engine_->structureRevision_;
 
   if (keepWorld) {
     setPosition(worldPos);
@@ -198,6 +200,7 @@ void Object::attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   components_.push_back(std::move(c));
   componentsChanged();
+  ++engine_->structureRevision_;
   engine_->attached(ref);
 }
 

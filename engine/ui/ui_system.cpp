@@ -18,30 +18,13 @@ struct Hit {
   int order = INT_MIN;
 };
 
-bool takesTouchAt(const Object& o, glm::vec2 p) {
-  // Most of what a hit test walks is the 3D scene, with no place on a
-  // canvas: the remembered lookup says so without a cast per component.
-  if (!o.get<RectTransform>()) return false;
-  const RectTransform* rt = nullptr;
-  bool target = false;
-  for (size_t i = 0; i < o.componentCount(); ++i) {
-    Component* c = o.component(i);
-    if (auto* r = dynamic_cast<RectTransform*>(c)) {
-      rt = r;
-    } else if (auto* g = dynamic_cast<Graphic*>(c)) {
-      if (g->isActiveAndEnabled() && g->raycastTarget()) target = true;
-    }
+// Whether anything in o's subtree (hidden parts too) has a place on a canvas.
+bool placesOnACanvas(const Object& o) {
+  if (o.get<RectTransform>()) return true;
+  for (size_t i = 0; i < o.childCount(); ++i) {
+    if (placesOnACanvas(*o.child(i))) return true;
   }
-  return target && rt && rt->canvasRect().contains(p);
-}
-
-// Depth-first in hierarchy order: a later hit is drawn over an earlier one of
-// the same sort order.
-void visit(Object& o, int order, glm::vec2 p, Hit& best) {
-  if (!o.activeInHierarchy()) return;
-  if (auto* canvas = o.get<Canvas>(); canvas && canvas->enabled()) order = canvas->sortOrder();
-  if (takesTouchAt(o, p) && order >= best.order) best = {&o, order};
-  for (size_t i = 0; i < o.childCount(); ++i) visit(*o.child(i), order, p, best);
+  return false;
 }
 
 }  // namespace
@@ -50,10 +33,60 @@ UiSystem& UiSystem::install(Engine& engine) { return engine.install<UiSystem>();
 
 UiSystem* UiSystem::find(const Engine& engine) { return engine.system<UiSystem>(); }
 
+void UiSystem::refreshNodes() const {
+  nodes_.clear();
+  graphics_.clear();
+  auto add = [this](auto& self, Object& o) -> void {
+    const size_t at = nodes_.size();
+    Node n{&o, o.get<Canvas>(), nullptr, static_cast<uint32_t>(graphics_.size()), 0, 0};
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+      Component* c = o.component(i);
+      if (auto* r = dynamic_cast<RectTransform*>(c)) {
+        n.rect = r;  // the last one, should there be two
+      } else if (auto* g = dynamic_cast<Graphic*>(c)) {
+        graphics_.push_back(g);
+      }
+    }
+    n.endGraphic = static_cast<uint32_t>(graphics_.size());
+    nodes_.push_back(n);
+    for (size_t i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
+    nodes_[at].end = static_cast<uint32_t>(nodes_.size());
+  };
+  for (const auto& r : engine_.roots()) {
+    if (placesOnACanvas(*r)) add(add, *r);
+  }
+  nodesRevision_ = engine_.structureRevision();
+}
+
+// Depth-first in hierarchy order, hidden subtrees passed over: a later hit
+// is drawn over an earlier one of the same sort order, and a canvas sets the
+// order of everything below it.
 Object* UiSystem::hitTest(glm::vec2 p) const {
+  if (nodesRevision_ != engine_.structureRevision()) refreshNodes();
   Hit best;
-  const auto& roots = engine_.roots();
-  for (size_t i = 0; i < roots.size(); ++i) visit(*roots[i], 0, p, best);
+  // Subtrees being walked: where each ends, and the order outside it.
+  std::vector<std::pair<uint32_t, int>>& open = open_;
+  open.clear();
+  int order = 0;
+  for (uint32_t i = 0; i < nodes_.size(); ++i) {
+    while (!open.empty() && i >= open.back().first) {
+      order = open.back().second;
+      open.pop_back();
+    }
+    const Node& n = nodes_[i];
+    if (!n.object->activeInHierarchy()) {
+      i = n.end - 1;
+      continue;
+    }
+    open.emplace_back(n.end, order);
+    if (n.canvas && n.canvas->enabled()) order = n.canvas->sortOrder();
+    if (!n.rect || order < best.order) continue;
+    bool target = false;
+    for (uint32_t g = n.firstGraphic; g < n.endGraphic && !target; ++g) {
+      target = graphics_[g]->isActiveAndEnabled() && graphics_[g]->raycastTarget();
+    }
+    if (target && n.rect->canvasRect().contains(p)) best = {n.object, order};
+  }
   return best.object;
 }
 

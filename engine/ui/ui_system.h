@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +25,10 @@ class Selectable;
 //
 // One per engine, owned by the engine: UiSystem::install(engine) at boot; it is
 // removed by itself when the engine is destroyed.
+class Canvas;
+class Graphic;
+class RectTransform;
+
 class UiSystem : public EngineSystem {
  public:
   explicit UiSystem(Engine& engine) : engine_(engine) {}
@@ -71,6 +77,22 @@ class UiSystem : public EngineSystem {
   void dropStaleFocus();
 
   Engine& engine_;
+  // The hierarchy below the roots that have anything on a canvas, depth
+  // first, with each object's canvas, place and pictures picked out of its
+  // components: what a hit test reads of an object, kept while the
+  // hierarchy's shape stays the same (see Engine::structureRevision).
+  struct Node {
+    Object* object;
+    const Canvas* canvas;
+    const RectTransform* rect;
+    uint32_t firstGraphic, endGraphic;  // into graphics_
+    uint32_t end;                       // one past this object's subtree
+  };
+  void refreshNodes() const;
+  mutable std::vector<Node> nodes_;
+  mutable std::vector<const Graphic*> graphics_;
+  mutable uint64_t nodesRevision_ = ~uint64_t{0};
+  mutable std::vector<std::pair<uint32_t, int>> open_;
   std::vector<Pointer> pointers_;
   Ref<InputField> focused_;
 };
