@@ -42,6 +42,11 @@ class MeshRenderer : public Component {
   float farDistance() const { return farDistance_; }
   // The mesh to draw seen from `distance` metres.
   const MeshPtr& meshAt(float distance) const { return farMesh_ && distance > farDistance_ ? farMesh_ : mesh_; }
+  // A lighter stand-in (same submesh layout) drawn at every distance where
+  // the quality level asks for light meshes, for what is always near the
+  // camera (the car's own wheels) and so never takes the far mesh.
+  void setLightMesh(MeshPtr mesh) { lightMesh_ = std::move(mesh); }
+  const MeshPtr& lightMesh() const { return lightMesh_; }
 
   bool castShadows() const { return castShadows_; }
   void setCastShadows(bool on) { castShadows_ = on; }
@@ -59,6 +64,7 @@ class MeshRenderer : public Component {
 
   MeshPtr mesh_;
   MeshPtr farMesh_;
+  MeshPtr lightMesh_;
   float farDistance_ = 0.0f;
   std::vector<MaterialPtr> materials_;
   bool castShadows_ = true;

@@ -26,6 +26,7 @@ Settings settings(int level) {
       s.minResolutionScale = 0.6f;
       s.trilinear = false;
       s.noiseLevel = 2;
+      s.lightMeshes = true;
       s.compositeAtFullSize = false;
       break;
     case kMedium:

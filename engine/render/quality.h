@@ -42,6 +42,9 @@ struct Settings {
   // level per pixel than on the filtering, and a small level stays in its
   // cache. Noise shows no pattern to shimmer; stripes and checks keep mips.
   int noiseLevel = -1;
+  // Renderers with a light stand-in draw it (a software rasteriser shades
+  // every vertex on the main thread, before any pixel is drawn).
+  bool lightMeshes = false;
   // Spot lights (headlights) shade every lit pixel: worth it from MEDIUM.
   bool spotLights = true;
 };

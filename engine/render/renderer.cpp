@@ -1099,7 +1099,7 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
     Draw caster = d;
     // A lighter stand-in casts much the same shadow at shadow-map resolution.
     if (const MeshPtr& proxy = d.renderer->farMesh(); proxy && !proxy->submeshes().empty()) {
-      const Mesh& drawn = *d.renderer->meshAt(d.distance);
+      const Mesh& drawn = *(q.lightMeshes && d.renderer->lightMesh() ? d.renderer->lightMesh() : d.renderer->meshAt(d.distance));
       const size_t s = static_cast<size_t>(d.sub - drawn.submeshes().data());
       caster.gpu = upload(proxy);
       caster.sub = &proxy->submeshes()[std::min(s, proxy->submeshes().size() - 1)];
@@ -1181,7 +1181,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
     // Shadow casters just outside the view still matter at HIGH.
     const bool offscreenCaster = !inside && shadows && r->castShadows() && dist < 80.0f;
     if (!inside && !offscreenCaster) continue;
-    const MeshPtr& drawn = r->meshAt(dist);
+    const MeshPtr& drawn = q.lightMeshes && r->lightMesh() ? r->lightMesh() : r->meshAt(dist);
     const GpuMesh* gpu = upload(drawn);
     const Mesh& dm = *drawn;
     for (size_t s = 0; s < dm.submeshes().size(); ++s) {

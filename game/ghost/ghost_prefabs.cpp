@@ -54,6 +54,7 @@ void buildGhostCar(sl::Object& root, const VehicleModel& model) {
   // poses fit.
   sl::Object& wheels = part(root, "Wheels", glm::vec3(0.0f));
   PartMesh wheelMesh = buildWheelMesh(model);
+  const sl::MeshPtr lightWheel = buildWheelMesh(model, true).mesh;
   auto rubber = translucent({0.08f, 0.1f, 0.14f, 0.35f}, 0.2f, "GhostTyre");
   const float x = model.track * 0.5f;
   const glm::vec3 at[4] = {{-x, l.wheelY, l.frontZ}, {x, l.wheelY, l.frontZ}, {-x, l.wheelY, l.rearZ}, {x, l.wheelY, l.rearZ}};
@@ -62,7 +63,9 @@ void buildGhostCar(sl::Object& root, const VehicleModel& model) {
     sl::Object& w = part(wheels, name, at[i]);
     sl::Object& tyre = part(w, "Tyre", glm::vec3(0.0f));
     if (at[i].x < 0.0f) tyre.setLocalRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
-    tyre.add<sl::MeshRenderer>(wheelMesh.mesh, rubber).setCastShadows(false);
+    auto& r = tyre.add<sl::MeshRenderer>(wheelMesh.mesh, rubber);
+    r.setCastShadows(false);
+    r.setLightMesh(lightWheel);
     tyers.wheels.push_back(&w);
   }
 

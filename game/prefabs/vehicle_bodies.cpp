@@ -721,7 +721,7 @@ VehicleBodyMesh buildVehicleBody(const VehicleModel& s) {
   return out;
 }
 
-PartMesh buildWheelMesh(const VehicleModel& s) {
+PartMesh buildWheelMesh(const VehicleModel& s, bool light) {
   const float r = s.wheelRadius, w = wheelWidth(s);
   const bool offroad = s.body == VehicleBody::Buggy || s.body == VehicleBody::Truck;
   const float rimR = r * (offroad ? 0.58f : 0.66f);
@@ -731,10 +731,10 @@ PartMesh buildWheelMesh(const VehicleModel& s) {
   // Rounded shoulders and bulging sidewalls, not a cylinder's hard edge.
   latheX(tyre, {{rimR, -h * 0.92f}, {tread * 0.9f, -h}, {tread * 0.98f, -h * 0.86f}, {tread, -h * 0.6f},
                 {tread, h * 0.6f}, {tread * 0.98f, h * 0.86f}, {tread * 0.9f, h}, {rimR, h * 0.92f}},
-         28);
+         light ? 16 : 28);
   // Tread blocks: chunky lugs off road, a fine two-row pattern on the road;
   // either way they show the wheel turning.
-  const int lugs = offroad ? 16 : 28;
+  const int lugs = (offroad ? 16 : 28) / (light ? 2 : 1);
   for (int i = 0; i < lugs; ++i) {
     const float a = static_cast<float>(i) / static_cast<float>(lugs) * glm::two_pi<float>();
     const glm::vec3 radial(0.0f, std::sin(a), std::cos(a)), tangent(0.0f, std::cos(a), -std::sin(a));
@@ -757,18 +757,18 @@ PartMesh buildWheelMesh(const VehicleModel& s) {
   // The rim: a barrel inside the tyre, a lip, and a dished face.
   latheX(rim, {{rimR * 0.98f, -h * 0.9f}, {rimR, h * 0.75f}, {rimR * 1.05f, h * 0.85f}, {rimR * 0.96f, h * 0.95f},
                {rimR * 0.9f, h * 0.85f}},
-         24);
+         light ? 12 : 24);
   const int spokes = s.body == VehicleBody::Super ? 10 : s.body == VehicleBody::Rally ? 6 : 5;
   for (int i = 0; i < spokes; ++i) {
     float a = static_cast<float>(i) / static_cast<float>(spokes) * glm::two_pi<float>();
     glm::vec3 out(h * 0.8f, std::sin(a) * rimR * 0.92f, std::cos(a) * rimR * 0.92f);
     bar(rim, {h * 0.92f, 0.0f, 0.0f}, out, r * (spokes > 6 ? 0.05f : 0.09f));
   }
-  cylinder(rim, {h * 0.9f, 0.0f, 0.0f}, r * 0.17f, 0.07f, 0, 14);
+  cylinder(rim, {h * 0.9f, 0.0f, 0.0f}, r * 0.17f, 0.07f, 0, light ? 8 : 14);
   // Dark behind the spokes, with the brake disc showing through.
-  cylinder(hub, {h * 0.45f, 0.0f, 0.0f}, rimR * 0.97f, 0.02f, 0, 20);
-  cylinder(hub, {h * 0.55f, 0.0f, 0.0f}, rimR * 0.75f, 0.03f, 0, 20);
-  for (int i = 0; i < 5; ++i) {
+  cylinder(hub, {h * 0.45f, 0.0f, 0.0f}, rimR * 0.97f, 0.02f, 0, light ? 12 : 20);
+  cylinder(hub, {h * 0.55f, 0.0f, 0.0f}, rimR * 0.75f, 0.03f, 0, light ? 12 : 20);
+  for (int i = 0; i < (light ? 0 : 5); ++i) {
     float a = static_cast<float>(i) / 5.0f * glm::two_pi<float>();
     cylinder(rim, {h * 0.95f, std::sin(a) * r * 0.1f, std::cos(a) * r * 0.1f}, r * 0.02f, 0.03f, 0, 6);
   }

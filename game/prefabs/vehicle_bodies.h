@@ -45,6 +45,8 @@ struct VehicleBodyMesh {
 VehicleBodyLayout vehicleLayout(const VehicleModel& model);
 VehicleBodyMesh buildVehicleBody(const VehicleModel& model);
 // Tyre and rim with its outer face towards +x; spokes show the spin.
-PartMesh buildWheelMesh(const VehicleModel& model);
+// `light`: the same wheel in about half the triangles (coarser round, half
+// the tread blocks, no bolts), for the quality levels that ask for it.
+PartMesh buildWheelMesh(const VehicleModel& model, bool light = false);
 
 }  // namespace game

@@ -93,6 +93,7 @@ void buildVehicle(sl::Object& root, const VehicleModel& model) {
   // Wheels: Wheels/FL.. so each wheel's grandparent is the vehicle.
   sl::Object& wheels = point(root, "Wheels", glm::vec3(0.0f));
   PartMesh wheelMesh = buildWheelMesh(model);
+  const sl::MeshPtr lightWheel = buildWheelMesh(model, true).mesh;
   const float x = model.track * 0.5f;
   const glm::vec3 at[4] = {{-x, l.wheelY, l.frontZ}, {x, l.wheelY, l.frontZ}, {-x, l.wheelY, l.rearZ}, {x, l.wheelY, l.rearZ}};
   for (int i = 0; i < sl::VehicleController::kWheelCount; ++i) {
@@ -101,7 +102,7 @@ void buildVehicle(sl::Object& root, const VehicleModel& model) {
     sl::Object& tyre = point(w, "Tyre", glm::vec3(0.0f));
     // The mesh's outer face is +x: turn the left ones round.
     if (at[i].x < 0.0f) tyre.setLocalRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
-    tyre.add<sl::MeshRenderer>(wheelMesh.mesh, wheelMesh.materials);
+    tyre.add<sl::MeshRenderer>(wheelMesh.mesh, wheelMesh.materials).setLightMesh(lightWheel);
     tmpl.wheel.push_back(&w);
   }
 
