@@ -503,6 +503,7 @@ struct Renderer::Impl {
   static constexpr int kSkyShapes = 5;
   std::array<GLuint, 2 * kSkyShapes> skies{};
   std::array<bool, 2 * kSkyShapes> skyFailed{};
+  static std::string skySource() { return std::string(shaders::kSkyColor) + shaders::kSkyFragment; }
   GLuint skyProgram(const SkySettings& s) {
     const bool night = s.moonDisc || s.stars > 0.0f;
     const int shape = std::clamp(static_cast<int>(s.skyline), 0, kSkyShapes - 1);
@@ -512,7 +513,7 @@ struct Renderer::Impl {
       static const char* const kShapes[] = {"", "SKYLINE_HILLS", "SKYLINE_MOUNTAINS", "SKYLINE_DUNES", "SKYLINE_CITY"};
       std::string defines = night ? "#define NIGHT\n" : "";
       if (shape > 0) defines += std::string("#define ") + kShapes[shape] + "\n";
-      skies[k] = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, defines);
+      skies[k] = gl::buildProgram("sky", shaders::kSkyVertex, skySource(), defines);
       skyFailed[k] = skies[k] == 0;
     }
     return skies[k] ? skies[k] : sky;
@@ -755,7 +756,7 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
                              : "Renderer: edges are smoothed by multisampling");
   }
   impl->depthProg = gl::buildProgram("shadow", shaders::kDepthVertex, shaders::kDepthFragment);
-  impl->sky = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+  impl->sky = gl::buildProgram("sky", shaders::kSkyVertex, Impl::skySource());
   impl->particleProg = gl::buildProgram("particles", shaders::kParticleVertex, shaders::kParticleFragment);
   impl->compositeProg = gl::buildProgram("composite", shaders::kCompositeVertex, shaders::kCompositeFragment);
   if (!impl->litProgram(0).id || !impl->depthProg || !impl->sky || !impl->particleProg || !impl->compositeProg) {
@@ -1325,7 +1326,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   gl::set(skyProg, "uGround", sky.ground);
   gl::set(skyProg, "uToSun", toSun);
   gl::set(skyProg, "uSunColor", sunColor);
-  gl::set(skyProg, "uSunDisc", sky.sunDisc && !sky.moonDisc ? 1 : 0);
+  gl::set(skyProg, "uSunDisc", sky.sunDisc && !sky.moonDisc ? 1.0f : 0.0f);
   if (skyProg != this->sky) {
     gl::set(skyProg, "uStars", sky.stars);
     gl::set(skyProg, "uSkylineColor", sky.skylineColor);

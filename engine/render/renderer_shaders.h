@@ -289,24 +289,29 @@ inline constexpr const char* kSkyVertex = R"(
 // pixels only normalise. At the far plane: drawn after the opaque pass, the
 // depth test leaves the sky only the pixels nothing else covered.
 uniform mat3 uRayBasis;
+uniform vec3 uToSun;
 out vec3 vRay;
+out float vSunDot;  // linear in screen space too
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vRay = uRayBasis * vec3(p, 1.0);
+  vSunDot = dot(vRay, uToSun);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-inline constexpr const char* kSkyFragment = R"(
-in vec3 vRay;
-layout(location = 0) out vec4 oColor;
+// The sky's colour along a view ray, and the skyline standing on the
+// horizon. Variants: NIGHT (stars and a moon), and one SKYLINE_* shape.
+// A software rasteriser pays for every operation at every sky pixel: the
+// powers go by repeated squaring, and the gradient's y^0.55 (above the
+// horizon) and y^0.6 (below) are cubics in sqrt(y), within 0.005 of them.
+inline constexpr const char* kSkyColor = R"(
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
-uniform int uSunDisc;
-// Variants: NIGHT (stars and a moon), and one SKYLINE_* shape on the horizon.
+uniform float uSunDisc;
 #ifdef NIGHT
 uniform float uStars;
 #endif
@@ -326,25 +331,48 @@ float hash(vec3 p) {
   return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
 }
 
-void main() {
-  vec3 dir = normalize(vRay);
-  float y = dir.y;
-  vec3 c = y > 0.0 ? mix(uHorizon, uZenith, pow(y, 0.55)) : mix(uHorizon, uGround, pow(min(-y * 3.0, 1.0), 0.6));
-  if (uSunDisc == 1) {
-    float d = max(dot(dir, uToSun), 0.0);
-    c += uSunColor * (pow(d, 600.0) * 1.2 + pow(d, 40.0) * 0.25 + pow(d, 6.0) * 0.08);
-  }
+// Along an unnormalised view ray, given its dot product with the sun.
+vec3 skyColor(vec3 ray, float rayDotSun) {
+  float len = inversesqrt(dot(ray, ray));
+  float y = ray.y * len;
+  bool up = y > 0.0;
+  float t = sqrt(up ? y : min(-y * 3.0, 1.0));
+  vec3 k = up ? vec3(0.79143, 0.35166, -0.14572) : vec3(0.61816, 0.61801, -0.24028);
+  vec3 c = mix(uHorizon, up ? uZenith : uGround, clamp(t * (k.x + t * (k.y + t * k.z)), 0.0, 1.0));
+  float d = max(rayDotSun * len, 0.0);
+  float d2 = d * d, d4 = d2 * d2, d8 = d4 * d4, d16 = d8 * d8, d32 = d16 * d16, d64 = d32 * d32;
+  float d512 = d64 * d64;
+  d512 *= d512;
+  d512 *= d512;
+  // d^600, d^40 and d^6: the disc, its glare and a wide haze.
+  c += uSunColor * (uSunDisc * (d512 * d64 * d16 * d8 * 1.2 + d32 * d8 * 0.25 + d4 * d2 * 0.08));
 #ifdef NIGHT
   // A star in a few cells of a grid over the sky, a point at its centre.
+  vec3 dir = ray * len;
   vec3 g = dir * 220.0;
   vec3 cell = floor(g);
   vec3 f = fract(g) - 0.5;
   float star = step(1.0 - 0.05 * uStars, hash(cell)) * max(0.0, 1.0 - dot(f, f) * 9.0);
   c += vec3(0.85, 0.9, 1.0) * (star * (0.45 + 0.55 * hash(cell + 7.0)) * smoothstep(0.02, 0.3, y));
-  float m = dot(dir, uToSun);
-  c += vec3(0.95, 0.95, 0.88) * smoothstep(0.99955, 0.99968, m) + vec3(0.35, 0.4, 0.5) * pow(max(m, 0.0), 300.0);
+  float m = rayDotSun * len;
+  float m4 = max(m, 0.0);
+  m4 *= m4;
+  m4 *= m4;
+  float m8 = m4 * m4, m32 = m8 * m8;
+  m32 *= m32;
+  float m256 = m32 * m32;
+  m256 *= m256;
+  m256 *= m256;
+  // The moon's disc and, m^300, its halo.
+  c += vec3(0.95, 0.95, 0.88) * smoothstep(0.99955, 0.99968, m) + vec3(0.35, 0.4, 0.5) * (m256 * m32 * m8 * m4);
 #endif
+  return c;
+}
+
 #ifdef SKYLINE
+// Its colour, and alpha 1 where it stands.
+vec4 skylineColor(vec3 dir) {
+  float y = dir.y;
   float az = atan(dir.x, dir.z);
 #if defined(SKYLINE_HILLS)
   float h = 0.55 + 0.25 * sin(az * 3.0 + 1.3) + 0.15 * sin(az * 7.0 + 0.4) + 0.05 * sin(az * 17.0 + 2.0);
@@ -361,18 +389,29 @@ void main() {
   float h = 0.25 + 0.75 * tall * tall;
 #endif
   h *= uSkylineHeight;
-  if (y < h && y > -0.04) {
-    // Hazier towards its foot, where more air lies between.
-    vec3 s = mix(uHaze, uSkylineColor, 0.45 + 0.55 * clamp(y / max(h, 1e-4), 0.0, 1.0));
+  // Hazier towards its foot, where more air lies between.
+  vec3 s = mix(uHaze, uSkylineColor, 0.45 + 0.55 * clamp(y / max(h, 1e-4), 0.0, 1.0));
 #ifdef SKYLINE_CITY
-    vec2 w = vec2(az * 160.0, y / uSkylineHeight * 40.0);
-    vec2 wf = fract(w);
-    float lit = step(1.0 - 0.5 * uWindows, hash(vec3(floor(w), column)));
-    lit *= step(0.25, wf.x) * step(wf.x, 0.75) * step(0.3, wf.y) * step(wf.y, 0.75) * step(y, h - 0.002);
-    s = mix(s, vec3(1.0, 0.82, 0.45), lit * 0.85);
+  vec2 w = vec2(az * 160.0, y / uSkylineHeight * 40.0);
+  vec2 wf = fract(w);
+  float lit = step(1.0 - 0.5 * uWindows, hash(vec3(floor(w), column)));
+  lit *= step(0.25, wf.x) * step(wf.x, 0.75) * step(0.3, wf.y) * step(wf.y, 0.75) * step(y, h - 0.002);
+  s = mix(s, vec3(1.0, 0.82, 0.45), lit * 0.85);
 #endif
-    c = s;
-  }
+  return vec4(s, y < h && y > -0.04 ? 1.0 : 0.0);
+}
+#endif
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+in vec3 vRay;
+in float vSunDot;
+layout(location = 0) out vec4 oColor;
+void main() {
+  vec3 c = skyColor(vRay, vSunDot);
+#ifdef SKYLINE
+  vec4 s = skylineColor(normalize(vRay));
+  c = mix(c, s.rgb, s.a);
 #endif
   oColor = vec4(c, 0.0);  // alpha: no glow
 }
