@@ -203,7 +203,7 @@ std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
 
 struct Renderer::Impl {
   DrawableSize drawableSize;
-  GLuint depthProg = 0, sky = 0, particleProg = 0, compositeProg = 0, glowProg = 0;
+  GLuint depthProg = 0, sky = 0, particleProg = 0, compositeProg = 0, glowProg = 0, glowSumProg = 0;
   // The composite's variants: FXAA (1), BLOOM (2) and FULL_SIZE (4), built
   // on first use.
   std::array<GLuint, 8> composites{};
@@ -225,8 +225,9 @@ struct Renderer::Impl {
   std::unique_ptr<UiRenderer> ui;
   std::unordered_map<uint64_t, GpuMesh> meshes;
   Target scene, resolved, frame, canvas;
-  // What glows, at a quarter of the scene's size, with two coarser levels.
-  Target glow;
+  // What glows, at a quarter of the scene's size, with two coarser levels,
+  // and the glow those make summed (what the composite reads).
+  Target glow, glowSum;
   ResolutionScaler scaler;
   // Resting: the signature of the last frame drawn to the window.
   bool rest = false;
@@ -280,6 +281,7 @@ struct Renderer::Impl {
     scene.release();
     resolved.release();
     glow.release();
+    glowSum.release();
     frame.release();
     canvas.release();
     if (sampleQuery) glDeleteQueries(1, &sampleQuery);
@@ -292,7 +294,7 @@ struct Renderer::Impl {
     for (GLuint p : composites) {
       if (p && p != compositeProg) glDeleteProgram(p);
     }
-    for (GLuint p : {depthProg, sky, particleProg, compositeProg, glowProg}) {
+    for (GLuint p : {depthProg, sky, particleProg, compositeProg, glowProg, glowSumProg}) {
       if (p) glDeleteProgram(p);
     }
     for (GLuint p : skies) {
@@ -690,10 +692,13 @@ struct Renderer::Impl {
   // The glow the bloom adds: what glows, box-filtered to a quarter of the
   // scene's size in one small pass, and two levels below that. Mipmapping
   // the whole scene instead made every level of it from the full picture,
-  // which cost a software rasteriser more than the composite itself.
-  bool drawGlow(GLuint sceneTexture) {
+  // which cost a software rasteriser more than the composite itself. The
+  // two levels are summed at the quarter size, so that the composite reads
+  // one glow texel a pixel, not two (a fifth of its time on a software
+  // rasteriser). Returns the texture of that sum, 0 if there is none.
+  GLuint drawGlow(GLuint sceneTexture) {
     const glm::ivec2 want = glm::max(scene.size / 4, glm::ivec2(1));
-    if (!glow.ensure(want, 0, false, 3)) return false;
+    if (!glow.ensure(want, 0, false, 3) || !glowSum.ensure(want, 0, false)) return 0;
     glBindFramebuffer(GL_FRAMEBUFFER, glow.fbo);
     glViewport(0, 0, want.x, want.y);
     glUseProgram(glowProg);
@@ -703,8 +708,12 @@ struct Renderer::Impl {
     ++stats.drawCalls;
     glBindTexture(GL_TEXTURE_2D, glow.texture);
     glGenerateMipmap(GL_TEXTURE_2D);
+    glBindFramebuffer(GL_FRAMEBUFFER, glowSum.fbo);
+    glUseProgram(glowSumProg);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
     glBindTexture(GL_TEXTURE_2D, sceneTexture);
-    return true;
+    return glowSum.texture;
   }
 
   // toWindow: the default framebuffer, else `into` (the frame target
@@ -766,11 +775,16 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
   gl::set(impl->compositeProg, "uScene", 0);
   // Without it there is no bloom, and nothing else is lost.
   impl->glowProg = gl::buildProgram("glow", shaders::kCompositeVertex, shaders::kGlowFragment);
-  if (impl->glowProg) {
+  impl->glowSumProg = gl::buildProgram("glow sum", shaders::kCompositeVertex, shaders::kGlowSumFragment);
+  if (impl->glowProg && impl->glowSumProg) {
     glUseProgram(impl->glowProg);
     gl::set(impl->glowProg, "uScene", 0);
+    glUseProgram(impl->glowSumProg);
+    gl::set(impl->glowSumProg, "uGlow", 0);
   }
   glUseProgram(0);
+  // The edge filter takes neighbours from derivatives: per row and column.
+  glHint(GL_FRAGMENT_SHADER_DERIVATIVE_HINT, GL_NICEST);
   // Pixel counts for the profile; ES 3.0 only knows "any samples".
   if (!es) glGenQueries(1, &impl->sampleQuery);
   glGenVertexArrays(1, &impl->emptyVao);
@@ -1031,7 +1045,8 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Setti
   glBindVertexArray(emptyVao);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, tex);
-  const bool bloom = q.bloom > 0.0f && glowProg && drawGlow(tex);
+  const GLuint glowTex = q.bloom > 0.0f && glowProg && glowSumProg ? drawGlow(tex) : 0;
+  const bool bloom = glowTex != 0;
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, size.x, size.y);
   quality::Settings used = q;
@@ -1042,7 +1057,7 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Setti
   if (bloom) {
     gl::set(prog, "uBloom", q.bloom);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glow.texture);
+    glBindTexture(GL_TEXTURE_2D, glowTex);
     glActiveTexture(GL_TEXTURE0);
   }
   glBindVertexArray(emptyVao);

@@ -496,12 +496,12 @@ inline constexpr const char* kCompositeFragment = R"(
 // four bilinear taps half a texel off on the diagonals (each the mean of a
 // 2x2 block) to find an edge and its direction, and two more along the
 // edge to blend the steps away. FULL_SIZE (the scene at the output's size)
-// reads its four neighbours as single texels and blends with the pair that
+// takes its four neighbours as single texels and blends with the pair that
 // lies along the edge: no filtered taps at all, which a software
-// rasteriser pays dearly for. Branch free: it runs both sides anyway.
+// rasteriser pays dearly for. Branch free: it runs both sides anyway, and
+// every operation counts at every pixel.
 // BLOOM: emissive pixels (their alpha, written by the opaque pass) glow
-// through the glow texture at a quarter and a sixteenth of the scene's
-// size, added in linear light.
+// through the glow sum (kGlowSumFragment), added in linear light.
 in vec2 vUv;
 layout(location = 0) out vec4 oColor;
 uniform sampler2D uScene;
@@ -510,7 +510,9 @@ uniform vec2 uSceneTexel;  // one texel of the scene in uv
 uniform sampler2D uGlow;
 uniform float uBloom;
 #endif
-float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+// Luma, near enough for finding edges: red plus green (blue alone rarely
+// makes an edge against its neighbours).
+float luma(vec3 c) { return c.r + c.g; }
 void main() {
 #ifdef FULL_SIZE
   ivec2 p = ivec2(gl_FragCoord.xy);
@@ -519,21 +521,30 @@ void main() {
   vec3 c = textureLod(uScene, vUv, 0.0).rgb;
 #endif
 #if defined(FXAA) && defined(FULL_SIZE)
+  // Pixels are shaded in 2x2 quads: the derivatives hand each pixel its
+  // partner's texel across the quad, so only the neighbours on the other
+  // sides are read (three reads, not five). Which side is which does not
+  // matter: the filter treats both sides of an axis alike.
+  // A pixel's side of its quad, +1 for the left (or lower) one, whatever
+  // parity the quads start at.
+  vec2 q = vec2(p & 1);
+  vec2 side = (1.0 - 2.0 * q) * vec2(dFdx(q.x), dFdy(q.y));
+  vec3 ce = c + side.x * dFdx(c);
+  vec3 cn = c + side.y * dFdy(c);
   // Texel fetches outside the picture are undefined: the border repeats.
   ivec2 hi = textureSize(uScene, 0) - 1;
-  vec3 cn = texelFetch(uScene, ivec2(p.x, min(p.y + 1, hi.y)), 0).rgb;
-  vec3 cs = texelFetch(uScene, ivec2(p.x, max(p.y - 1, 0)), 0).rgb;
-  vec3 ce = texelFetch(uScene, ivec2(min(p.x + 1, hi.x), p.y), 0).rgb;
-  vec3 cw = texelFetch(uScene, ivec2(max(p.x - 1, 0), p.y), 0).rgb;
+  ivec2 other = clamp(p - ivec2(side), ivec2(0), hi);
+  vec3 cw = texelFetch(uScene, ivec2(other.x, p.y), 0).rgb;
+  vec3 cs = texelFetch(uScene, ivec2(p.x, other.y), 0).rgb;
   float m = luma(c), n = luma(cn), s = luma(cs), e = luma(ce), w = luma(cw);
-  float range = max(m, max(max(n, s), max(e, w))) - min(m, min(min(n, s), min(e, w)));
   // Blend along the edge: with the row's neighbours where luma changes
-  // from north to south, the column's where it changes east to west.
+  // from north to south, the column's where it changes east to west. How
+  // much it changes across either is how strong the edge is.
   float ns = abs(n - s) + abs(n + s - 2.0 * m);
   float ew = abs(e - w) + abs(e + w - 2.0 * m);
   float k = ns / max(ns + ew, 1e-4);
-  vec3 a = mix(0.5 * (cn + cs), 0.5 * (ce + cw), k);
-  c = mix(c, a, 0.75 * smoothstep(0.04, 0.12, range));
+  vec3 a = mix(cn + cs, ce + cw, k);
+  c = mix(c, 0.5 * a, 0.75 * smoothstep(0.16, 0.48, max(ns, ew)));
 #elif defined(FXAA)
   vec2 h = uSceneTexel * 0.5;
   float nw = luma(textureLod(uScene, vUv + vec2(-h.x, h.y), 0.0).rgb);
@@ -545,18 +556,16 @@ void main() {
   float hi = max(m, max(max(nw, ne), max(sw, se)));
   // Along the edge: square to the luma's gradient (y is up).
   vec2 dir = vec2((sw + se) - (nw + ne), (ne + se) - (nw + sw));
-  float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+  float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 64.0);
   dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-3.0), vec2(3.0)) * uSceneTexel;
   vec3 a = 0.5 * (textureLod(uScene, vUv - dir * 0.25, 0.0).rgb + textureLod(uScene, vUv + dir * 0.25, 0.0).rgb);
   // Flat areas keep their pixel; the blend never leaves the neighbourhood's range.
-  float edge = smoothstep(0.04, 0.12, hi - lo) * step(lo - 0.004, luma(a)) * step(luma(a), hi + 0.004);
+  float edge = smoothstep(0.08, 0.24, hi - lo) * step(lo - 0.008, luma(a)) * step(luma(a), hi + 0.008);
   c = mix(c, a, edge);
 #endif
 #ifdef BLOOM
-  vec4 g1 = textureLod(uGlow, vUv, 0.0);
-  vec4 g2 = textureLod(uGlow, vUv, 2.0);
-  vec3 glow = g1.rgb * g1.rgb * g1.a * 0.7 + g2.rgb * g2.rgb * g2.a * 1.1;
-  c = sqrt(c * c + glow * uBloom);
+  vec3 glow = textureLod(uGlow, vUv, 0.0).rgb;
+  c = sqrt(c * c + glow * glow * (2.0 * uBloom));
 #endif
   oColor = vec4(c, 1.0);
 }
@@ -573,6 +582,21 @@ void main() {
   vec2 o = uSceneTexel;
   oColor = 0.25 * (textureLod(uScene, vUv + vec2(-o.x, -o.y), 0.0) + textureLod(uScene, vUv + vec2(o.x, -o.y), 0.0) +
                    textureLod(uScene, vUv + vec2(-o.x, o.y), 0.0) + textureLod(uScene, vUv + vec2(o.x, o.y), 0.0));
+}
+)";
+
+// The glow at a quarter and a sixteenth of the scene's size (levels 0 and 2
+// of the glow texture) summed in linear light at the quarter size, stored
+// as sqrt(sum / 2) so that 8 bits keep its faint tail.
+inline constexpr const char* kGlowSumFragment = R"(
+in vec2 vUv;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uGlow;
+void main() {
+  vec4 g1 = texelFetch(uGlow, ivec2(gl_FragCoord.xy), 0);
+  vec4 g2 = textureLod(uGlow, vUv, 2.0);
+  vec3 glow = g1.rgb * g1.rgb * g1.a * 0.7 + g2.rgb * g2.rgb * g2.a * 1.1;
+  oColor = vec4(sqrt(glow * 0.5), 1.0);
 }
 )";
 
