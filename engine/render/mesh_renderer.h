@@ -48,6 +48,13 @@ class MeshRenderer : public Component {
   void setLightMesh(MeshPtr mesh) { lightMesh_ = std::move(mesh); }
   const MeshPtr& lightMesh() const { return lightMesh_; }
 
+  // Drawn after the other opaque meshes whatever its distance: for what
+  // they mostly hide (the ground far below a course), whose pixels the
+  // depth test then drops unshaded. Its centre's distance says nothing
+  // about that.
+  bool background() const { return background_; }
+  void setBackground(bool on) { background_ = on; }
+
   bool castShadows() const { return castShadows_; }
   void setCastShadows(bool on) { castShadows_ = on; }
 
@@ -68,6 +75,7 @@ class MeshRenderer : public Component {
   float farDistance_ = 0.0f;
   std::vector<MaterialPtr> materials_;
   bool castShadows_ = true;
+  bool background_ = false;
   size_t liveIndex_ = kNotListed;
 };
 

@@ -171,6 +171,7 @@ struct Draw {
   const Material* material;
   glm::mat4 model;
   float distance;
+  float order;        // opaque draws go nearest first by this
   unsigned features;  // LitFeature bits
   GLuint texture;     // 0 when untextured
 };
@@ -436,13 +437,13 @@ struct Renderer::Impl {
       if (a.material != b.material) return a.material < b.material;
       if (a.gpu != b.gpu) return a.gpu < b.gpu;
       if (a.sub != b.sub) return a.sub < b.sub;
-      return a.distance < b.distance;
+      return a.order < b.order;
     });
     runs.clear();
     for (size_t i = 0; i < list.size();) {
       size_t j = i + 1;
       while (j < list.size() && sameRun(list[j], list[i])) ++j;
-      runs.push_back({list[i].distance, i, j});
+      runs.push_back({list[i].order, i, j});
       i = j;
     }
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
@@ -1210,7 +1211,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
                         (mat->emissive() != glm::vec3(0.0f) ? kEmissive : 0u);
       // The coat is a second lobe on the glossy path.
       if ((features & kGloss) && mat->clearCoat() > 0.0f) features |= kCoat;
-      Draw d{r, gpu, &dm.submeshes()[s], mat, model, dist, features, tex};
+      Draw d{r, gpu, &dm.submeshes()[s], mat, model, dist, r->background() ? dist + 1e9f : dist, features, tex};
       if (mat->transparent()) {
         if (inside) transparent.push_back(d);
       } else {

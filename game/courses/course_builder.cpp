@@ -853,7 +853,8 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
     Object& ground = child(e, env, "Ground");
     ground.setLocalPosition({(lo.x + hi.x) * 0.5f, groundY, (lo.z + hi.z) * 0.5f});
     addRenderer(ground, sl::meshes::plane({hi.x - lo.x, hi.z - lo.z}, {(hi.x - lo.x), (hi.z - lo.z)}), art.ground,
-                false);
+                false)
+        .setBackground(true);
     // Solid, so whatever falls off the course comes to rest on it.
     ground.add<sl::BoxCollider>().setSize({hi.x - lo.x, 2.0f, hi.z - lo.z});
     ground.get<sl::BoxCollider>()->setCenter({0, -1.0f, 0});

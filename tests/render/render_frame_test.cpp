@@ -403,6 +403,38 @@ TEST_P(RenderFrame, AStillUiOverAMovingViewShowsAsIfDrawnAfresh) {
   r.setRestWhenStill(false);
 }
 
+// A background mesh (the ground far below a course) is drawn after what
+// hides it, however near its centre: its hidden pixels are dropped by the
+// depth test instead of shaded and then drawn over.
+TEST_P(RenderFrame, ABackgroundIsShadedOnlyWhereNothingHidesIt) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  sl::Engine& e = *engine_;
+  e.create("Sun").add<sl::Light>();
+  e.create("Cam").add<sl::Camera>();
+  // Its centre right under the camera, nearer than the box it runs behind.
+  auto& ground = e.create("Ground");
+  ground.setLocalPosition({0, -1.5f, 0});
+  auto& plane = ground.add<sl::MeshRenderer>(sl::meshes::plane({400, 400}), sl::Material::make({0.3f, 0.6f, 0.3f, 1}));
+  auto& box = e.create("Box");
+  box.setLocalPosition({0, -1.0f, 6});
+  box.add<sl::MeshRenderer>(sl::meshes::box({5, 3, 1}), sl::Material::make({0.9f, 0.1f, 0.1f, 1}));
+  sl::Renderer& r = *window_->renderer();
+  r.setProfiling(true);
+  auto opaquePixels = [&] {
+    e.frame(1.0 / 60.0);
+    window_->present(false);
+    return r.stats().passes[sl::Renderer::kOpaquePass].samples;
+  };
+  const int64_t inOrder = opaquePixels();
+  if (inOrder < 0) GTEST_SKIP() << "this GL counts no samples";
+  plane.setBackground(true);
+  const int64_t behind = opaquePixels();
+  r.setProfiling(false);
+  // The box covers thousands of the ground's pixels; drawn first, it saves
+  // shading them.
+  EXPECT_LT(behind, inOrder - 3000) << "in distance order " << inOrder << ", as background " << behind;
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, RenderFrame, ::testing::Values(0, 1, 2),
                          [](const auto& info) { return std::string(sl::quality::name(info.param)); });
 
