@@ -18,5 +18,10 @@ struct DrawnItem {
 // of the rects of the items found in one list and not in the other (both are
 // sorted in place). False when the lists hold the same items.
 bool damagedArea(std::vector<DrawnItem>& now, std::vector<DrawnItem>& before, glm::vec4& area);
+// The same as a few boxes, at most `most`: rects that overlap or lie close
+// share one, so that two small changes far apart (a tutorial hand, a card
+// that pulses) are not drawn again as all that lies between them.
+bool damagedAreas(std::vector<DrawnItem>& now, std::vector<DrawnItem>& before, std::vector<glm::vec4>& areas,
+                  size_t most = 4);
 
 }  // namespace sl

@@ -240,6 +240,8 @@ struct Renderer::Impl {
   // target (the canvas) still holds it: a menu where only a little moves is
   // drawn again only there, into the canvas, which is then copied out.
   std::vector<DrawnItem> drawnNow, drawnBefore;
+  std::vector<glm::vec4> areas;  // what changed, in window pixels from the top left
+  std::vector<glm::ivec4> boxes;  // the same as scissor boxes
   bool canvasHolds = false;
   uint64_t changing = 0;
   // Where the window shows boxes of its back buffer: whether the back
@@ -861,9 +863,8 @@ void Renderer::onRender() {
     sig = sig * 31 + static_cast<uint64_t>(quality::level() + 7) * 131 +
           static_cast<uint64_t>(resolutionScale() * 1000.0f);
     sig = sig * 31 + static_cast<uint64_t>(size.x) * 65599u + static_cast<uint64_t>(size.y);
-    glm::vec4 area(0.0f);
     const bool same = sig == m.lastSignature && m.drewFrame && !m.redraw;
-    const bool changed = same && damagedArea(m.drawnNow, m.drawnBefore, area);
+    const bool changed = same && damagedAreas(m.drawnNow, m.drawnBefore, m.areas);
     m.drawnBefore.swap(m.drawnNow);
     if (same && !changed && ++m.stillFrames < kLongestRest) {
       m.skipped = true;
@@ -874,28 +875,53 @@ void Renderer::onRender() {
     // A small change is drawn again only where it is; a large one, or any
     // change to the cameras, light or sky, draws the whole frame straight
     // into the window as always.
-    const glm::vec4 window(0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y));
-    area = glm::vec4(glm::max(glm::vec2(area), glm::vec2(0.0f)), glm::min(glm::vec2(area.z, area.w), glm::vec2(window.z, window.w)));
-    const float part = std::max(0.0f, area.z - area.x) * std::max(0.0f, area.w - area.y) / (window.z * window.w);
+    // Each changed box in the window, as GL's scissor boxes (from the bottom
+    // left), with their share of the window and the box round them all.
+    const glm::vec2 window(size);
+    float part = 0.0f;
+    m.boxes.clear();
+    glm::ivec4 around(0);
+    for (glm::vec4 a : m.areas) {
+      a = glm::vec4(glm::max(glm::vec2(a), glm::vec2(0.0f)), glm::min(glm::vec2(a.z, a.w), window));
+      if (a.z <= a.x || a.w <= a.y) continue;
+      part += (a.z - a.x) * (a.w - a.y) / (window.x * window.y);
+      const glm::ivec4 b(glm::floor(a.x), glm::floor(window.y - a.w), glm::ceil(a.z) - glm::floor(a.x),
+                         glm::ceil(window.y - a.y) - glm::floor(window.y - a.w));
+      if (m.boxes.empty()) {
+        around = b;
+      } else {
+        const glm::ivec2 lo = glm::min(glm::ivec2(around), glm::ivec2(b)),
+                         hi = glm::max(glm::ivec2(around) + glm::ivec2(around.z, around.w), glm::ivec2(b) + glm::ivec2(b.z, b.w));
+        around = glm::ivec4(lo, hi - lo);
+      }
+      m.boxes.push_back(b);
+    }
     // Only a view drawn straight into its output can be drawn in part: the
     // composite pass reads the whole picture (its glow reaches far).
     const quality::Settings q = quality::current();
     const bool straight = !m.needsComposite(q, m.sceneSizeFor(q, size), size);
     if (same && straight && (!changed || part < Impl::kPartial)) {
       m.redraw = false;
-      const glm::ivec4 box(glm::floor(area.x), glm::floor(size.y - area.w), glm::ceil(area.z - area.x), glm::ceil(area.w - area.y));
       if (m.windowShowsPart) {
         // Straight into the back buffer, which keeps the last frame: the
         // first frame after a swap (whose back buffer is undefined) is whole.
-        const bool partial = changed && m.backHolds;
+        const bool partial = changed && m.backHolds && !m.boxes.empty();
         m.canvasHolds = false;
-        m.render(engine_, true, partial ? &box : nullptr);
-        m.presentBox = partial ? box : glm::ivec4(0, 0, size.x, size.y);
+        if (partial) {
+          for (const glm::ivec4& box : m.boxes) m.render(engine_, true, &box);
+        } else {
+          m.render(engine_, true);
+        }
+        m.presentBox = partial ? around : glm::ivec4(0, 0, size.x, size.y);
         m.backHolds = m.drewFrame;
         return;
       }
-      const bool partial = changed && m.canvasHolds;
-      m.render(engine_, false, partial ? &box : nullptr, &m.canvas);
+      const bool partial = changed && m.canvasHolds && !m.boxes.empty();
+      if (partial) {
+        for (const glm::ivec4& box : m.boxes) m.render(engine_, false, &box, &m.canvas);
+      } else {
+        m.render(engine_, false, nullptr, &m.canvas);
+      }
       m.canvasHolds = m.canvas.fbo != 0;
       if (m.canvasHolds) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.canvas.fbo);

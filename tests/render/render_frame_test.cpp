@@ -354,6 +354,10 @@ TEST_P(RenderFrame, APartRedrawnShowsTheSameAsTheWholeFrameDrawnAgain) {
       {"a new number", [&] { badge.get<sl::Label>()->setText("13"); }},
       {"a nudged box", [&] { box->setLocalPosition({0.05f, 0.02f, 5}); }},
       {"a turned box", [&] { box->setLocalEuler({20, 34, 0}); }},
+      {"a number and the box at once, far apart", [&] {
+         badge.get<sl::Label>()->setText("14");
+         box->setLocalPosition({0.0f, 0.02f, 5});
+       }},
       {"a label gone", [&] { badge.setActive(false); }},
       {"a label back and moved", [&] {
          badge.setActive(true);
