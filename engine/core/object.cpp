@@ -162,16 +162,20 @@ glm::vec3 Object::lossyScale() const {
   return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
 }
 
-glm::vec3 Object::transformPoint(const glm::vec3& local) const {
-  const Pose p = worldPose();
+glm::vec3 Object::transformPoint(const Pose& p, const glm::vec3& local) {
   return p.position + p.rotation * (p.scale * local);
 }
 
-glm::vec3 Object::inverseTransformPoint(const glm::vec3& world) const {
-  const Pose p = worldPose();
+glm::vec3 Object::inverseTransformPoint(const Pose& p, const glm::vec3& world) {
   const glm::vec3& s = p.scale;
   glm::vec3 safe = glm::vec3(s.x == 0 ? 1 : s.x, s.y == 0 ? 1 : s.y, s.z == 0 ? 1 : s.z);
   return (glm::inverse(p.rotation) * (world - p.position)) / safe;
+}
+
+glm::vec3 Object::transformPoint(const glm::vec3& local) const { return transformPoint(worldPose(), local); }
+
+glm::vec3 Object::inverseTransformPoint(const glm::vec3& world) const {
+  return inverseTransformPoint(worldPose(), world);
 }
 
 void Object::setPosition(const glm::vec3& world) {

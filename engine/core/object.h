@@ -78,6 +78,17 @@ class Object : public RefTarget {
   void setEuler(const glm::vec3& degrees);
   glm::vec3 euler() const;
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+  // The world position, rotation and scale in one pass, for code that turns
+  // several points into or out of one object's space: the results are those
+  // of transformPoint and inverseTransformPoint to the bit.
+  struct Pose {
+    glm::vec3 position;
+    glm::quat rotation;
+    glm::vec3 scale;
+  };
+  Pose worldPose() const;
+  static glm::vec3 transformPoint(const Pose& pose, const glm::vec3& local);
+  static glm::vec3 inverseTransformPoint(const Pose& pose, const glm::vec3& world);
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
   glm::vec3 transformPoint(const glm::vec3& local) const;
@@ -170,13 +181,6 @@ class Object : public RefTarget {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
-
-  struct Pose {
-    glm::vec3 position;
-    glm::quat rotation;
-    glm::vec3 scale;
-  };
-  Pose worldPose() const;
 };
 
 }  // namespace sl

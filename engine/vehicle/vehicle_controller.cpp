@@ -597,6 +597,9 @@ void VehicleController::placeWheels() {
   if (!impl_->vehicle) return;
   const glm::vec3 com = body_ ? body_->centerOfMass() : glm::vec3(0.0f);
   const glm::quat rot = object().rotation();
+  // The car's pose once for all four wheels (the same bits as asking it per
+  // wheel); a wheel hung straight on the car is placed in it directly.
+  const Object::Pose car = object().worldPose();
   for (int i = 0; i < kWheelCount; ++i) {
     Object* w = wheels_[static_cast<size_t>(i)].get();
     btWheelInfo* info = impl_->wheel(i);
@@ -606,8 +609,15 @@ void VehicleController::placeWheels() {
     glm::vec3 local = toGlm(info->m_chassisConnectionPointCS) + com - glm::vec3(0.0f, length, 0.0f);
     glm::quat spin = glm::angleAxis(static_cast<float>(info->m_rotation), glm::vec3(1, 0, 0));
     glm::quat steer = glm::angleAxis(static_cast<float>(info->m_steering), glm::vec3(0, 1, 0));
-    w->setPosition(object().transformPoint(local));
-    w->setRotation(rot * steer * spin);
+    const glm::vec3 at = Object::transformPoint(car, local);
+    const glm::quat turned = rot * steer * spin;
+    if (w->parent() == &object()) {
+      w->setLocalPosition(Object::inverseTransformPoint(car, at));
+      w->setLocalRotation(glm::inverse(car.rotation) * turned);
+    } else {
+      w->setPosition(at);
+      w->setRotation(turned);
+    }
   }
 }
 

@@ -115,7 +115,8 @@ void GhostRecorder<Shot>::lateUpdate() {
   } else if (recordingFrame) {
     recordTime += clock().smoothDeltaTime() * 1000.0f;
     if (framesList.size() < kMaxFrames) {
-      framesList.record(recordTime, object().position(), object().rotation());
+      const sl::Object::Pose pose = object().worldPose();  // the bits position() and rotation() give
+      framesList.record(recordTime, pose.position, pose.rotation);
     } else if (!capLogged_) {
       capLogged_ = true;
       sl::log::warning("Ghost recording on " + object().path() + " is full; the rest of the run is not recorded");
