@@ -989,7 +989,9 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
   }
   const FogSettings fog = env ? env->fog : FogSettings{};
   glClearColor(fog.color.r, fog.color.g, fog.color.b, 0.0f);  // alpha: nothing glows
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Every camera's sky covers whatever its scene leaves: the colour needs
+  // no clear then (a software rasteriser fills every pixel for one).
+  glClear(cams.empty() ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
   // Cameras keep their own viewport (the 1280x720 reference by default), so
   // the game's screen points stay canvas points; only the projection here
   // follows the window's shape.
