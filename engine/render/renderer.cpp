@@ -127,7 +127,8 @@ enum LitFeature : unsigned {
   kSpot = 32,
   kCoat = 64,
   kEmissive = 128,
-  kLitVariants = 256
+  kNoFog = 256,
+  kLitVariants = 512
 };
 
 struct LitProgram {
@@ -471,6 +472,7 @@ struct Renderer::Impl {
     if (features & kSpot) defines += "#define SPOT\n";
     if (features & kCoat) defines += "#define CLEAR_COAT\n";
     if (features & kEmissive) defines += "#define EMISSIVE\n";
+    if (features & kNoFog) defines += "#define NO_FOG\n";
     p.id = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment, defines);
     if (!p.id) {
       p.failed = true;
@@ -1201,6 +1203,9 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   }
   const unsigned spotFeature = spot ? kSpot : 0u;
 
+  // Where the fog starts (as the lit pass is told below): a mesh wholly
+  // nearer takes a variant without it.
+  const float fogStart = fog.enabled ? std::min(fog.start, farClip * 0.6f) : 1e30f;
   // Gather what is visible: frustum and draw distance.
   opaque.clear();
   transparent.clear();
@@ -1239,6 +1244,9 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
                         (mat->emissive() != glm::vec3(0.0f) ? kEmissive : 0u);
       // The coat is a second lobe on the glossy path.
       if ((features & kGloss) && mat->clearCoat() > 0.0f) features |= kCoat;
+      // Matte and lit at the vertices (the bulk of the pixels), that is.
+      const unsigned perPixel = kUnlit | kGloss | kTwoSided | kShadowed | kSpot | kEmissive;
+      if (!(features & perPixel) && dist + rad < fogStart) features |= kNoFog;
       Draw d{r, gpu, &dm.submeshes()[s], mat, model, dist, r->background() ? dist + 1e9f : dist, features, tex};
       if (mat->transparent()) {
         if (inside) transparent.push_back(d);
@@ -1283,7 +1291,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   litPass.horizonLinear = linear(fog.enabled ? glm::mix(sky.horizon, fog.color, 0.5f) : sky.horizon);
   litPass.fogColor = fog.color;
   // farClip is already within the fog's end.
-  litPass.fogRange = fog.enabled ? glm::vec2(std::min(fog.start, farClip * 0.6f), farClip) : glm::vec2(1e30f, 2e30f);
+  litPass.fogRange = fog.enabled ? glm::vec2(fogStart, farClip) : glm::vec2(1e30f, 2e30f);
   litPass.camPos = camPos;
   if (spot) {
     litPass.spotPos = spot->object().position();

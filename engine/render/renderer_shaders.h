@@ -6,7 +6,8 @@ namespace sl::shaders {
 
 // The lit program comes in variants, one define per feature a material or
 // the quality level asks for (UNLIT, TEXTURED, GLOSS, TWO_SIDED, SHADOWED,
-// SPOT for headlights at night, EMISSIVE for a glow of its own):
+// SPOT for headlights at night, EMISSIVE for a glow of its own, NO_FOG for
+// a matte mesh wholly nearer than where the fog starts):
 // a software rasteriser runs both sides of a uniform branch, so what a
 // surface doesn't use must not be in its program at all. Matte one-sided
 // surfaces are lit at their vertices (the sun is a directional light, so
@@ -34,7 +35,9 @@ uniform vec3 uCamPos;
 uniform vec4 uColor;
 uniform vec2 uFogRange;
 out vec4 vTint;  // colour times the square root of the light
+#ifndef NO_FOG
 out vec3 vFog;   // from the camera, in units of the fog's ramp
+#endif
 #else
 out vec3 vWorld;
 out vec4 vColor;
@@ -84,7 +87,9 @@ void main() {
   float ndl = max(dot(n, uToSun), 0.0);
 #ifdef GAMMA_AT_VERTEX
   vTint = uColor * vec4(aColor.rgb * sqrt(mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5) + uSunLinear * ndl), aColor.a);
+#ifndef NO_FOG
   vFog = (w.xyz - uCamPos) / max(uFogRange.y - uFogRange.x, 1e-3);
+#endif
 #else
   vAmbient = mix(uAmbientDown, uAmbientUp, n.y * 0.5 + 0.5);
   vSun = vec4(uSunLinear * ndl, ndl);
@@ -118,7 +123,9 @@ inline constexpr const char* kLitFragment = R"(
 #endif
 #ifdef GAMMA_AT_VERTEX
 in vec4 vTint;
+#ifndef NO_FOG
 in vec3 vFog;
+#endif
 #else
 in vec3 vWorld;
 in vec4 vColor;
@@ -213,9 +220,13 @@ void main() {
 #ifdef UNLIT
   oColor = vec4(base.rgb + uEmissive, mix(base.a, clamp(dot(uEmissive, vec3(0.5)), 0.0, 1.0), uGlowAlpha));
 #elif defined(GAMMA_AT_VERTEX)
-  float f = clamp(length(vFog) - uFogRange.x / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
   // No glow of its own: the glow mask is clear.
+#ifdef NO_FOG
+  oColor = vec4(base.rgb, mix(base.a, 0.0, uGlowAlpha));
+#else
+  float f = clamp(length(vFog) - uFogRange.x / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
   oColor = vec4(mix(base.rgb, uFogColor, f * f * (3.0 - 2.0 * f)), mix(base.a, 0.0, uGlowAlpha));
+#endif
 #else
   vec3 albedo = base.rgb * base.rgb;  // to linear, near enough
   vec3 toCam = uCamPos - vWorld;
