@@ -1,6 +1,7 @@
 #include "game/scenes/garage_scene.h"
 
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -184,21 +185,57 @@ class PurchaseText : public sl::Component {
 // The camera the showroom is drawn from follows the orbit, except behind a
 // dimmed screen: there the picture holds still while the orbit itself goes
 // on turning, so a player reading or typing in a dialog costs a redraw of
-// what changes in it now and then, not the whole showroom every frame.
+// what changes in it now and then, not the whole showroom every frame. When
+// the car is uncovered the view swings round to the orbit instead of
+// jumping there.
 class ShowroomView : public sl::Component {
  public:
+  static constexpr float kCatchUpSeconds = 0.5f;
   sl::Ref<sl::Object> orbit;
+  sl::Ref<sl::Object> pivot;
+
   void lateUpdate() override {
     if (!orbit) return;
     const sl::UiSystem* ui = sl::UiSystem::find(engine());
-    if (ui && ui::dimmedAt(*ui, sl::Canvas::kReferenceSize * 0.5f)) return;
-    follow();
+    if (ui && ui::dimmedAt(*ui, sl::Canvas::kReferenceSize * 0.5f)) {
+      held_ = true;
+      return;
+    }
+    if (held_) {
+      held_ = false;
+      catchUp_ = 0.0f;
+      fromPosition_ = object().position();
+      fromRotation_ = object().rotation();
+    }
+    if (catchUp_ < 0.0f || !pivot) return follow();
+    catchUp_ += clock().deltaTime() / kCatchUpSeconds;
+    if (catchUp_ >= 1.0f) {
+      catchUp_ = -1.0f;
+      return follow();
+    }
+    // Both poses lie on the orbit's circle round the turntable's vertical
+    // axis: turn the held one part of the way, the short way round.
+    const glm::vec3 c = pivot->position();
+    const glm::vec2 a{fromPosition_.x - c.x, fromPosition_.z - c.z};
+    const glm::vec2 b{orbit->position().x - c.x, orbit->position().z - c.z};
+    const float angle = std::atan2(a.y * b.x - a.x * b.y, glm::dot(a, b));
+    const float t = catchUp_ * catchUp_ * (3.0f - 2.0f * catchUp_);
+    const glm::quat turn = glm::angleAxis(angle * t, glm::vec3(0, 1, 0));
+    object().setPosition(c + turn * (fromPosition_ - c));
+    object().setRotation(turn * fromRotation_);
   }
+
   void follow() {
     if (!orbit) return;
     object().setPosition(orbit->position());
     object().setRotation(orbit->rotation());
   }
+
+ private:
+  bool held_ = false;
+  float catchUp_ = -1.0f;  // < 0: not catching up
+  glm::vec3 fromPosition_{0.0f};
+  glm::quat fromRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 struct Stage {
@@ -269,6 +306,7 @@ Stage buildStage(sl::Engine& e, const std::vector<VehicleModel>& models) {
   cam.add<sl::Camera>().setFieldOfView(60.0f);
   auto& view = cam.add<ShowroomView>();
   view.orbit = &rig;
+  view.pivot = &table;
   view.follow();
 
   sl::Object& particles = e.create("Particles", &cam);

@@ -369,20 +369,27 @@ TEST_F(Garage, SmallPanelsOpenAndClose) {
 
 // Behind a dialog's dimmed screen the showroom's picture holds still
 // (nothing there needs drawing again) while the orbit goes on turning;
-// closed, the view is where the orbit has got to.
+// closed, the view swings round to where the orbit has got to, without a
+// jump and without cutting across the turntable.
 TEST_F(Garage, ThePictureHoldsBehindADialogWhileTheOrbitGoesOn) {
   openGarage();
   sl::Object* orbitPtr = find("CameraOrbit");
   sl::Object* viewPtr = find("MainCamera");
-  ASSERT_TRUE(orbitPtr && viewPtr);
+  sl::Object* tablePtr = find("Turntable");
+  ASSERT_TRUE(orbitPtr && viewPtr && tablePtr);
   sl::Object& orbit = *orbitPtr;
   sl::Object& view = *viewPtr;
   auto moved = [](const sl::Object& o, glm::vec3 from) { return glm::distance(from, o.position()) > 1e-4f; };
-  auto together = [&] { return glm::distance(orbit.position(), view.position()) < 1e-5f; };
+  auto gap = [&] { return glm::distance(orbit.position(), view.position()); };
+  auto radius = [&] {
+    const glm::vec3 d = view.position() - tablePtr->position();
+    return glm::length(glm::vec2(d.x, d.z));
+  };
   glm::vec3 o0 = orbit.position();
   frames(10);
   EXPECT_TRUE(moved(orbit, o0));
-  EXPECT_TRUE(together());
+  EXPECT_LT(gap(), 1e-5f);
+  const float r0 = radius();
   const std::pair<const char*, const char*> dialogs[] = {
       {"ExitFunc", "ExitNo"}, {"SettingFunc", "SettingFuncBack"}, {"RateUsDialoge", "Close"}};
   for (const auto& [open, close] : dialogs) {
@@ -390,12 +397,21 @@ TEST_F(Garage, ThePictureHoldsBehindADialogWhileTheOrbitGoesOn) {
     frames(1);
     o0 = orbit.position();
     const glm::vec3 v0 = view.position();
-    frames(60);
+    frames(300);
     EXPECT_TRUE(moved(orbit, o0)) << open;
     EXPECT_FALSE(moved(view, v0)) << open;
+    const float apart = gap();
+    EXPECT_GT(apart, 0.5f) << open;
     ASSERT_TRUE(press(close)) << close;
-    frames(1);
-    EXPECT_TRUE(together()) << close;
+    float worstStep = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+      const glm::vec3 before = view.position();
+      frames(1);
+      worstStep = std::max(worstStep, glm::distance(before, view.position()));
+      EXPECT_NEAR(radius(), r0, 1e-3f) << close << " frame " << i;
+    }
+    EXPECT_LT(worstStep, apart * 0.2f) << close;
+    EXPECT_LT(gap(), 1e-5f) << close;
   }
 }
 
