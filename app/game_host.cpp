@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "engine/core/log.h"
+#include "engine/net/http.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/remote_config_download.h"
 #include "engine/store/store_system.h"
@@ -35,6 +36,9 @@ void catchStopSignals() {
 int stopSignal() { return g_stopSignal; }
 
 GameHost::GameHost(Options options) : options_(std::move(options)) {
+  // The promo downloads start in the first frame; opening libcurl and its
+  // thirty libraries then held up the first level start by 5 to 10 ms.
+  httpPreload_ = std::jthread([] { sl::net::Http::preload(); });
   std::filesystem::path dir = options_.dataDir.empty() ? sl::Platform::defaultDataDir() : options_.dataDir;
   sl::Engine::Options eo;
   eo.headless = options_.headless;

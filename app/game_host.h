@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/platform/data_dir_lock.h"
@@ -67,6 +68,8 @@ class GameHost {
 
  private:
   void applyPlatformSettings();
+  // Opens libcurl while the start-up waits on the disk; joined last.
+  std::jthread httpPreload_;
   ScreenshotHook screenshot_;
   std::function<void()> present_;
   Options options_;

@@ -102,6 +102,8 @@ Http::~Http() {
 
 Http& Http::of(Engine& engine) { return engine.install<Http>(); }
 
+void Http::preload() { curl::api(); }
+
 HttpGet Http::get(const std::string& url, const GetOptions& options) {
   auto response = std::make_shared<Response>();
   auto fail = [&](std::string why) {

@@ -69,6 +69,8 @@ class Http : public EngineSystem {
 
   // The engine's Http, installed on first use.
   static Http& of(Engine& engine);
+  // Opens libcurl now (from any thread) rather than at the first GET.
+  static void preload();
 
   // Starts a GET. When the platform reports no network, or the URL is not
   // allowed, the request is done at once with an error text.
