@@ -43,8 +43,8 @@ class MeshRenderer : public Component {
   // The mesh to draw seen from `distance` metres.
   const MeshPtr& meshAt(float distance) const { return farMesh_ && distance > farDistance_ ? farMesh_ : mesh_; }
   // A lighter stand-in (same submesh layout) drawn at every distance where
-  // the quality level asks for light meshes, for what is always near the
-  // camera (the car's own wheels) and so never takes the far mesh.
+  // the quality level asks for light meshes: for what is always near the
+  // camera (the car's own wheels), or mostly hidden (props far below).
   void setLightMesh(MeshPtr mesh) { lightMesh_ = std::move(mesh); }
   const MeshPtr& lightMesh() const { return lightMesh_; }
 

@@ -910,8 +910,13 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
     int nCell = 0;
     for (auto& [key, cell] : cells) {
       Object& o = child(e, scenery, numbered("Cell", nCell++));
+      // At LOW the far form at every distance: props stand on the ground far
+      // below the course, where the verges hide most of them, and their
+      // triangles were most of a LOW frame's vertex work.
       if (cell.windows.vertexCount() == 0) {
-        addRenderer(o, cell.near.build(), art.foliage).setFarMesh(cell.far.build(), kFarFrom);
+        sl::MeshRenderer& r = addRenderer(o, cell.near.build(), art.foliage);
+        r.setFarMesh(cell.far.build(), kFarFrom);
+        r.setLightMesh(r.farMesh());
         continue;
       }
       // Windows in a submesh of their own: lit at night, glass by day.
@@ -923,8 +928,10 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
       far.append(*cell.far.build());
       far.beginSubmesh();
       far.append(*windows);
-      addRenderer(o, near.build(), art.foliage).setFarMesh(far.build(), kFarFrom);
-      o.get<sl::MeshRenderer>()->setMaterial(1, art.windows);
+      sl::MeshRenderer& r = addRenderer(o, near.build(), art.foliage);
+      r.setFarMesh(far.build(), kFarFrom);
+      r.setLightMesh(r.farMesh());
+      r.setMaterial(1, art.windows);
     }
   }
 
