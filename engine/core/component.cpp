@@ -13,6 +13,7 @@ const Clock& Component::clock() const { return object_->engine().clock(); }
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (object_) ++object_->engine().activationRevision_;
   if (!object_ || !object_->activeInHierarchy()) return;
   if (enabled) {
     engine().activate(*this);

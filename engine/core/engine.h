@@ -82,6 +82,9 @@ class Engine {
   // reparented or reordered, components added or removed (not activation,
   // not transforms), so what depends on the shape alone can be kept.
   uint64_t structureRevision() const { return structureRevision_; }
+  // Counts objects activated or deactivated and components enabled or
+  // disabled, for what depends on what is switched on.
+  uint64_t activationRevision() const { return activationRevision_; }
 
   // Prefabs.
   void registerPrefab(std::string name, PrefabBuilder builder);
@@ -178,6 +181,7 @@ class Engine {
   bool hookListsDirty_ = false;
   bool componentsDirty_ = false;
   uint64_t structureRevision_ = 0;
+  uint64_t activationRevision_ = 0;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> pendingActivation_;
   std::vector<Ref<Object>> destroyQueue_;

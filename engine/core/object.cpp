@@ -31,6 +31,7 @@ void Object::setTag(std::string tag) {
 void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  ++engine_->activationRevision_;
   engine_->propagateActive(*this, parent_ ? parent_->activeInHierarchy_ : true);
 }
 

@@ -272,13 +272,29 @@ void buildOpening(Object& canvas, GameManager& gm) {
 // A dimmed screen over the course (the pause menu, a result panel, a
 // dialog) is a menu: left alone a while it drops to a menu's frame rate.
 // Driving never does.
+// The hit test is asked again only when something was switched on or off or
+// the scene's shape changed, and every half second for fades: asked every
+// frame it cost a headless driving frame a tenth of its time.
 class MenusRestWhenLeftAlone : public sl::Component {
  public:
+  static constexpr int kRecheckFrames = 30;
   void lateUpdate() override {
+    const sl::Engine& e = engine();
+    const uint64_t structure = e.structureRevision();
+    const uint64_t activation = e.activationRevision();
+    if (structure == structure_ && activation == activation_ && ++sinceCheck_ < kRecheckFrames) return;
+    structure_ = structure;
+    activation_ = activation;
+    sinceCheck_ = 0;
     const sl::UiSystem* ui = sl::UiSystem::find(engine());
     const int fps = ui && ui::dimmedAt(*ui, sl::Canvas::kReferenceSize * 0.5f) ? kMenuIdleFps : 0;
     if (sl::screen::idleFrameRate() != fps) sl::screen::setIdleFrameRate(fps);
   }
+
+ private:
+  uint64_t structure_ = ~uint64_t{0};
+  uint64_t activation_ = ~uint64_t{0};
+  int sinceCheck_ = 0;
 };
 
 void buildGamePlay(sl::Engine& e) {
