@@ -79,12 +79,13 @@ TEST_F(LevelManager, OnlyTheLevelsOwnCourseIsBuilt) {
   // Restarting builds it again from scratch, the same way.
   const glm::vec3 start = gm.Levels[6].StartPoint->position();
   const size_t coins = engine().findAllWithTag("Coin").size();
+  const sl::Ref<GameManager> before(&gm);  // reads empty once that scene is gone
   gm.RestartFun();
   seconds(1.0);
   press("LoadButton");
   frames(2);
   ASSERT_TRUE(GameManager::instance);
-  ASSERT_NE(GameManager::instance.get(), &gm);
+  ASSERT_FALSE(before);  // a new scene, not the old one kept (its address may be reused)
   GameManager& again = *GameManager::instance;
   EXPECT_EQ(again.Levels[6].StartPoint->position(), start);
   EXPECT_EQ(engine().findAllWithTag("Coin").size(), coins);
