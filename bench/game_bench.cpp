@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/game_host.h"
+#include "bench/windowed_game.h"
 #include "engine/core/log.h"
 #include "engine/render/window.h"
 #include "engine/store/store_system.h"
@@ -235,22 +236,10 @@ BENCHMARK(BM_AllocationsPerDrivingFrame)->Iterations(300)->Unit(benchmark::kMicr
 // driver's C allocations are not seen; its C++ ones (the software
 // rasteriser's shader compiler) are counted apart, by call stack.
 void BM_AllocationsPerRenderedFrame(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  char tmpl[] = "/tmp/stuntline-abench-XXXXXX";
-  std::filesystem::path dir = mkdtemp(tmpl);
-  sl::log::setQuiet(true);
   {
-    app::GameHost::Options o;
-    o.headless = false;
-    o.dataDir = dir;
-    o.startScene = "GamePlay";
-    o.logToFile = false;
-    app::GameHost host(o);
-    sl::Window::Options wo;
-    wo.allowOffscreen = true;
-    wo.audio = false;
-    wo.vsync = false;
-    auto window = sl::Window::open(host.engine(), wo);
+    bench::WindowedGame game("GamePlay", "stuntline-abench");
+    app::GameHost& host = game.host();
+    sl::Window* window = game.window();
     if (!window) {
       state.SkipWithError("no GL context (no display and no offscreen EGL)");
       return;
@@ -281,7 +270,6 @@ void BM_AllocationsPerRenderedFrame(benchmark::State& state) {
         static_cast<double>(g_allocations.load() - before - driver) / static_cast<double>(frames);
     state.counters["driver_allocs_per_frame"] = static_cast<double>(driver) / static_cast<double>(frames);
   }
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_AllocationsPerRenderedFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
 

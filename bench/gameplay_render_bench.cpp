@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/game_host.h"
+#include "bench/windowed_game.h"
 #include "engine/core/log.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
@@ -25,39 +26,19 @@
 
 namespace {
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
-
-double processCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
+using bench::percentile;
+using bench::processCpuMs;
 
 // Runs `measure` on level 15 driven by the autopilot, past its first second.
 template <typename Measure>
 void onLevel15(benchmark::State& state, Measure measure) {
-  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   sl::quality::setLevel(static_cast<int>(state.range(0)));
   const char* scale = std::getenv("STUNTLINE_BENCH_SCALE");
   sl::quality::setFixedResolutionScale(scale ? static_cast<float>(std::atof(scale)) : 1.0f);
-  char tmpl[] = "/tmp/stuntline-rbench-XXXXXX";
-  std::filesystem::path dir = mkdtemp(tmpl);
-  sl::log::setQuiet(true);
   {
-    app::GameHost::Options o;
-    o.headless = false;
-    o.dataDir = dir;
-    o.startScene = "GamePlay";
-    o.logToFile = false;
-    app::GameHost host(o);
-    sl::Window::Options wo;
-    wo.allowOffscreen = true;
-    wo.audio = false;
-    wo.vsync = false;
-    auto window = sl::Window::open(host.engine(), wo);
+    bench::WindowedGame game("GamePlay", "stuntline-rbench");
+    app::GameHost& host = game.host();
+    sl::Window* window = game.window();
     if (!window) {
       state.SkipWithError("no GL context (no display and no offscreen EGL)");
       return;
@@ -88,7 +69,6 @@ void onLevel15(benchmark::State& state, Measure measure) {
     state.SetLabel(sl::quality::name(static_cast<int>(state.range(0))));
   }
   sl::quality::setFixedResolutionScale(0.0f);
-  std::filesystem::remove_all(dir);
 }
 
 void BM_GamePlayFrameLevel15(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/game_host.h"
+#include "bench/windowed_game.h"
 #include "engine/core/log.h"
 #include "engine/platform/daily_reward.h"
 #include "engine/render/quality.h"
@@ -23,37 +24,17 @@
 
 namespace {
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
-
-double processCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
+using bench::percentile;
+using bench::processCpuMs;
 
 void BM_GarageFrame(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   const int level = static_cast<int>(state.range(0));
   const bool dialog = state.range(1) != 0;
   sl::quality::setFixedResolutionScale(1.0f);
-  char tmpl[] = "/tmp/stuntline-gbench-XXXXXX";
-  std::filesystem::path dir = mkdtemp(tmpl);
-  sl::log::setQuiet(true);
   {
-    app::GameHost::Options o;
-    o.headless = false;
-    o.dataDir = dir;
-    o.startScene = "Garage";
-    o.logToFile = false;
-    app::GameHost host(o);
-    sl::Window::Options wo;
-    wo.allowOffscreen = true;
-    wo.audio = false;
-    wo.vsync = false;
-    auto window = sl::Window::open(host.engine(), wo);
+    bench::WindowedGame game("Garage", "stuntline-gbench");
+    app::GameHost& host = game.host();
+    sl::Window* window = game.window();
     if (!window) {
       state.SkipWithError("no GL context (no display and no offscreen EGL)");
       return;
@@ -116,7 +97,6 @@ void BM_GarageFrame(benchmark::State& state) {
     state.SetLabel(std::string(sl::quality::name(level)) + (dialog ? ", profile panel up" : ", orbiting"));
   }
   sl::quality::setFixedResolutionScale(0.0f);
-  std::filesystem::remove_all(dir);
 }
 // Args: quality level, dialog up, profiled.
 BENCHMARK(BM_GarageFrame)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/windowed_game.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -69,10 +70,7 @@ void build(sl::Engine& e) {
   sl::RectTransform::create(canvas, "Clock", {0, -320}, {300, 60}).add<sl::Label>("01:24").setFontSize(40);
 }
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
+using bench::percentile;
 
 void BM_FrameBoxes(benchmark::State& state) {
   sl::quality::setLevel(static_cast<int>(state.range(0)));
