@@ -1,18 +1,14 @@
 #include "engine/audio/mixer_api.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/shared_library.h"
 
 namespace sl::mixer {
 namespace {
 
-struct Loaded {
-  Api api;
-  bool ok = false;
-};
+using Loaded = shared_library::Loaded<Api>;
 
 // The soname of every 2.x release, the ABI the headers describe.
 const std::string kLibrary = "libSDL2_mixer-2.0.so.0";
@@ -25,9 +21,7 @@ Loaded load() {
     return out;
   }
   std::string missing;
-#define SL_MIXER_LOOKUP(name)                                                  \
-  out.api.name = reinterpret_cast<decltype(out.api.name)>(dlsym(lib, #name)); \
-  if (!out.api.name && missing.empty()) missing = #name;
+#define SL_MIXER_LOOKUP(name) shared_library::bind(lib, #name, out.api.name, missing);
   SL_MIXER_FUNCTIONS(SL_MIXER_LOOKUP)
 #undef SL_MIXER_LOOKUP
   if (!missing.empty()) {

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/shared_library.h"
 
 namespace sl::media::ffmpeg {
 namespace {
 
-struct Loaded {
-  Api api;
-  bool ok = false;
-};
+using Loaded = shared_library::Loaded<Api>;
 
 // The sonames of the headers built against, so a library of another major
 // version (another ABI) is never taken.
@@ -34,9 +32,7 @@ Loaded load() {
     log::warning("Video: " + missing + " cannot be loaded; videos do not play");
     return out;
   }
-#define SL_FFMPEG_LOOKUP(lib, name)                                                  \
-  out.api.name = reinterpret_cast<decltype(out.api.name)>(dlsym(lib, #name));       \
-  if (!out.api.name && missing.empty()) missing = #name;
+#define SL_FFMPEG_LOOKUP(lib, name) shared_library::bind(lib, #name, out.api.name, missing);
   SL_FFMPEG_FUNCTIONS(SL_FFMPEG_LOOKUP)
 #undef SL_FFMPEG_LOOKUP
   if (!missing.empty()) {

@@ -1,10 +1,9 @@
 #include "engine/net/curl_api.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/shared_library.h"
 
 namespace sl::net::curl {
 namespace {
@@ -12,10 +11,7 @@ namespace {
 // libcurl's soname has been 4 since 7.16 whatever its version number says.
 constexpr const char* kLibrary = "libcurl.so.4";
 
-struct Loaded {
-  Api api;
-  bool ok = false;
-};
+using Loaded = shared_library::Loaded<Api>;
 
 Loaded load() {
   Loaded out;
@@ -28,9 +24,7 @@ Loaded load() {
     return out;
   }
   std::string missing;
-#define SL_CURL_LOOKUP(name)                                                   \
-  out.api.name = reinterpret_cast<decltype(out.api.name)>(dlsym(lib, #name)); \
-  if (!out.api.name && missing.empty()) missing = #name;
+#define SL_CURL_LOOKUP(name) shared_library::bind(lib, #name, out.api.name, missing);
   SL_CURL_FUNCTIONS(SL_CURL_LOOKUP)
 #undef SL_CURL_LOOKUP
   if (!missing.empty()) {
