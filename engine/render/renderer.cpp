@@ -28,6 +28,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/quality.h"
+#include "engine/render/render_target.h"
 #include "engine/render/renderer_shaders.h"
 #include "engine/render/resolution_scaler.h"
 #include "engine/render/textures.h"
@@ -48,73 +49,6 @@ struct GpuMesh {
   std::weak_ptr<const Mesh> owner;
   uint64_t version = 0;
   GLuint vao = 0, vbo = 0, ibo = 0;
-};
-
-// A colour target with depth; multisampled when samples > 0 (renderbuffers),
-// otherwise a colour texture that the composite pass samples, with depth
-// only when asked (a resolve target needs none).
-struct Target {
-  GLuint fbo = 0, color = 0, texture = 0, depth = 0;
-  glm::ivec2 size{0};
-  int samples = 0;
-  bool withDepth = true;
-  int levels = 1;  // of the colour texture (the bloom reads coarse ones)
-
-  void release() {
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    if (color) glDeleteRenderbuffers(1, &color);
-    if (texture) glDeleteTextures(1, &texture);
-    if (depth) glDeleteRenderbuffers(1, &depth);
-    fbo = color = texture = depth = 0;
-    size = glm::ivec2(0);
-  }
-  bool ensure(glm::ivec2 want, int wantSamples, bool wantDepth = true, int wantLevels = 1) {
-    if (fbo && want == size && wantSamples == samples && wantDepth == withDepth && wantLevels == levels) return true;
-    release();
-    size = want;
-    samples = wantSamples;
-    withDepth = wantDepth;
-    levels = wantLevels;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    if (samples > 0) {
-      glGenRenderbuffers(1, &color);
-      glBindRenderbuffer(GL_RENDERBUFFER, color);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    } else {
-      glGenTextures(1, &texture);
-      glBindTexture(GL_TEXTURE_2D, texture);
-      for (int l = 0; l < levels; ++l) {
-        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, std::max(1, size.x >> l), std::max(1, size.y >> l), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
-      }
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glBindTexture(GL_TEXTURE_2D, 0);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    }
-    if (withDepth) {
-      glGenRenderbuffers(1, &depth);
-      glBindRenderbuffer(GL_RENDERBUFFER, depth);
-      // Depth alone: nothing draws with stencil, and a software rasteriser
-      // clears a packed depth-stencil buffer's depth a pixel at a time to
-      // keep the stencil bits, where a plain depth buffer is one fill.
-      if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
-      else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    }
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (!ok) {
-      log::warning("Renderer: a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " target with " +
-                   std::to_string(samples) + " samples is not supported");
-      release();
-    }
-    return ok;
-  }
 };
 
 // Features of the lit program's variants (its source's defines).
@@ -226,10 +160,10 @@ struct Renderer::Impl {
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<UiRenderer> ui;
   std::unordered_map<uint64_t, GpuMesh> meshes;
-  Target scene, resolved, frame, canvas;
+  RenderTarget scene, resolved, frame, canvas;
   // What glows, at a quarter of the scene's size, with two coarser levels,
   // and the glow those make summed (what the composite reads).
-  Target glow, glowSum;
+  RenderTarget glow, glowSum;
   ResolutionScaler scaler;
   // Resting: the signature of the last frame drawn to the window.
   bool rest = false;
@@ -724,7 +658,7 @@ struct Renderer::Impl {
   // toWindow: the default framebuffer, else `into` (the frame target
   // screenshots read, or the canvas). A scissor box (GL's: from the bottom
   // left) draws only there.
-  void render(Engine& engine, bool toWindow, const glm::ivec4* scissor = nullptr, Target* into = nullptr);
+  void render(Engine& engine, bool toWindow, const glm::ivec4* scissor = nullptr, RenderTarget* into = nullptr);
   // Below this share of the window a change is drawn on its own.
   static constexpr float kPartial = 0.4f;
   const glm::ivec4* scissorBox = nullptr;
@@ -943,8 +877,8 @@ void Renderer::onRender() {
   m.keepUi = false;
 }
 
-void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* scissor, Target* into) {
-  Target& frame = into ? *into : this->frame;
+void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* scissor, RenderTarget* into) {
+  RenderTarget& frame = into ? *into : this->frame;
   stats = Stats{};
   scissorBox = nullptr;
   const glm::ivec2 size = drawableSize();
@@ -1479,7 +1413,7 @@ PixelImage Renderer::readPixels() const {
   // Drawn again into the frame target: the window's back buffer is undefined
   // once swapped, and the scene is what it was when the frame was drawn.
   impl_->render(engine_, false);
-  const Target& f = impl_->frame;
+  const RenderTarget& f = impl_->frame;
   if (!f.fbo) return img;
   img.width = f.size.x;
   img.height = f.size.y;

@@ -14,6 +14,7 @@
 #include "engine/core/small_sort.h"
 #include "engine/media/live_picture.h"
 #include "engine/render/font_atlas.h"
+#include "engine/render/render_target.h"
 #include "engine/render/gl_shader.h"
 #include "engine/render/textures.h"
 #include "engine/ui/button.h"
@@ -183,34 +184,21 @@ struct UiRenderer::Impl {
   std::vector<glm::vec4> reach;
   // The kept layer: the UI drawn over nothing, colours premultiplied by
   // alpha, so laying it over the 3D view equals drawing the UI there.
-  GLuint layerFbo = 0, layerTex = 0;
-  glm::ivec2 layerSize{0};
+  RenderTarget layer;
   uint64_t layerSignature = 0;
   bool layerHolds = false;
   std::vector<uint8_t> tiles;
   bool ensureLayer(glm::ivec2 size) {
-    if (layerFbo && layerSize == size) return true;
-    if (layerFbo) glDeleteFramebuffers(1, &layerFbo);
-    if (layerTex) glDeleteTextures(1, &layerTex);
+    if (layer.fbo && layer.size == size) return true;
     layerHolds = false;
-    layerSize = size;
-    glGenTextures(1, &layerTex);
-    glBindTexture(GL_TEXTURE_2D, layerTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenFramebuffers(1, &layerFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, layerFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTex, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!layer.ensure(size, 0, false)) {
       log::warning("UI: no kept layer here; the UI is drawn every frame");
-      glDeleteFramebuffers(1, &layerFbo);
-      glDeleteTextures(1, &layerTex);
-      layerFbo = layerTex = 0;
       return false;
     }
+    // Laid over the frame pixel for pixel.
+    glBindTexture(GL_TEXTURE_2D, layer.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     return true;
   }
   std::unique_ptr<FontAtlas> font;
@@ -414,8 +402,7 @@ UiRenderer::UiRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 UiRenderer::~UiRenderer() {
   impl_->font.reset();
-  if (impl_->layerFbo) glDeleteFramebuffers(1, &impl_->layerFbo);
-  if (impl_->layerTex) glDeleteTextures(1, &impl_->layerTex);
+  impl_->layer.release();
   glDeleteVertexArrays(1, &impl_->vao);
   glDeleteBuffers(1, &impl_->vbo);
   for (const UiProgram& p : impl_->programs) {
@@ -491,7 +478,7 @@ void UiRenderer::drawKept(Engine& engine, glm::ivec2 size, uint64_t signature, u
   }
   int calls = 0;
   if (!m.layerHolds || m.layerSignature != signature) {
-    glBindFramebuffer(GL_FRAMEBUFFER, m.layerFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.layer.fbo);
     glViewport(0, 0, size.x, size.y);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -527,7 +514,7 @@ void UiRenderer::drawKept(Engine& engine, glm::ivec2 size, uint64_t signature, u
   const UiProgram& p = m.use(0, 0);
   glUniform4f(p.uColor, 1.0f, 1.0f, 1.0f, 1.0f);
   glUniform1f(p.uGradient, 0.0f);
-  glBindTexture(GL_TEXTURE_2D, m.layerTex);
+  glBindTexture(GL_TEXTURE_2D, m.layer.texture);
   const glm::vec2 px(size);
   for (int y = 0; y < n.y; ++y) {
     for (int x = 0; x < n.x;) {

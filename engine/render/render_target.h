@@ -1,0 +1,81 @@
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/log.h"
+
+namespace sl {
+
+// A colour target with depth; multisampled when samples > 0 (renderbuffers),
+// otherwise a colour texture that the composite pass samples, with depth
+// only when asked (a resolve target needs none).
+struct RenderTarget {
+  GLuint fbo = 0, color = 0, texture = 0, depth = 0;
+  glm::ivec2 size{0};
+  int samples = 0;
+  bool withDepth = true;
+  int levels = 1;  // of the colour texture (the bloom reads coarse ones)
+
+  void release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteRenderbuffers(1, &color);
+    if (texture) glDeleteTextures(1, &texture);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    fbo = color = texture = depth = 0;
+    size = glm::ivec2(0);
+  }
+  bool ensure(glm::ivec2 want, int wantSamples, bool wantDepth = true, int wantLevels = 1) {
+    if (fbo && want == size && wantSamples == samples && wantDepth == withDepth && wantLevels == levels) return true;
+    release();
+    size = want;
+    samples = wantSamples;
+    withDepth = wantDepth;
+    levels = wantLevels;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (samples > 0) {
+      glGenRenderbuffers(1, &color);
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    } else {
+      glGenTextures(1, &texture);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      for (int l = 0; l < levels; ++l) {
+        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, std::max(1, size.x >> l), std::max(1, size.y >> l), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+      }
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    }
+    if (withDepth) {
+      glGenRenderbuffers(1, &depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, depth);
+      // Depth alone: nothing draws with stencil, and a software rasteriser
+      // clears a packed depth-stencil buffer's depth a pixel at a time to
+      // keep the stencil bits, where a plain depth buffer is one fill.
+      if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+      else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) {
+      log::warning("Renderer: a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " target with " +
+                   std::to_string(samples) + " samples is not supported");
+      release();
+    }
+    return ok;
+  }
+};
+
+}  // namespace sl
