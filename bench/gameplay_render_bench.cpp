@@ -141,6 +141,7 @@ void BM_GamePlayFrameProfile(benchmark::State& state) {
     state.counters["texture_binds"] = percentile(textures, 0.5);
     state.counters["vao_binds"] = percentile(vaos, 0.5);
     state.counters["scene_px"] = renderer.stats().sceneSize.x * renderer.stats().sceneSize.y;
+    state.counters["sky_share"] = renderer.stats().skyShare;
   });
 }
 BENCHMARK(BM_GamePlayFrameProfile)->Arg(0)->Arg(1)->Arg(2)->Iterations(120)->Unit(benchmark::kMillisecond);

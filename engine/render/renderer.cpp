@@ -673,6 +673,19 @@ struct Renderer::Impl {
     }
     return windowDepthBits >= 16;
   }
+  // A flat opaque quad seen from above (the ground under a course): every
+  // view ray that dips steeply enough meets it, so no sky shows there.
+  struct Floor {
+    bool found = false;
+    float y = 0.0f;
+    std::array<glm::vec2, 4> corners{};  // in order round it, x and z
+  };
+  Floor floor;
+  static bool asFloor(const Mesh& m, const glm::mat4& model, bool doubleSided, Floor& out);
+  // The boxes of the view that can show sky, in NDC; none means all of it.
+  static constexpr int kSkyMaxRuns = 80;
+  std::vector<glm::vec4> skyRuns;
+  float skyBoxes(const glm::mat3& rayBasis, const glm::vec3& camPos, float nearClip, float farClip, float tanCorner);
   void drawCamera(Camera& cam, glm::ivec2 size, const quality::Settings& q, const Light* sun, const Environment* env);
   glm::mat4 renderShadows(const Camera& cam, const glm::vec3& toSun, const quality::Settings& q);
   void drawParticles(const glm::mat4& view, const glm::mat4& viewProj, const glm::vec3& camPos, float drawDistance);
@@ -1106,6 +1119,124 @@ glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSu
   return lightViewProj;
 }
 
+bool Renderer::Impl::asFloor(const Mesh& m, const glm::mat4& model, bool doubleSided, Floor& out) {
+  const auto& v = m.vertices();
+  const auto& ix = m.indices();
+  if (v.size() != 4 || ix.size() != 6) return false;
+  std::array<glm::vec3, 4> w{};
+  for (size_t i = 0; i < 4; ++i) w[i] = glm::vec3(model * glm::vec4(v[i].position, 1.0f));
+  const float tolerance = 1e-3f;
+  for (const glm::vec3& p : w) {
+    if (std::abs(p.y - w[0].y) > tolerance) return false;
+  }
+  // Both triangles face up (or either side is drawn).
+  for (size_t t = 0; t < 6; t += 3) {
+    if (ix[t] > 3 || ix[t + 1] > 3 || ix[t + 2] > 3) return false;
+    const glm::vec3 a = w[ix[t]], b = w[ix[t + 1]], c = w[ix[t + 2]];
+    const float up = glm::cross(b - a, c - a).y;
+    if (doubleSided ? up == 0.0f : up <= 0.0f) return false;
+  }
+  // The corners round a convex quad, and the triangles split it along a
+  // diagonal: together they leave no part of it open.
+  glm::vec2 centre(0.0f);
+  for (const glm::vec3& p : w) centre += glm::vec2(p.x, p.z) * 0.25f;
+  std::array<uint32_t, 4> order = {0, 1, 2, 3};
+  std::sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) {
+    return std::atan2(w[i].z - centre.y, w[i].x - centre.x) < std::atan2(w[j].z - centre.y, w[j].x - centre.x);
+  });
+  std::array<glm::vec2, 4> c{};
+  std::array<int, 4> round{};
+  for (size_t k = 0; k < 4; ++k) {
+    c[k] = glm::vec2(w[order[k]].x, w[order[k]].z);
+    round[order[k]] = static_cast<int>(k);
+  }
+  for (size_t k = 0; k < 4; ++k) {
+    const glm::vec2 e1 = c[(k + 1) % 4] - c[k], e2 = c[(k + 2) % 4] - c[(k + 1) % 4];
+    if (e1.x * e2.y - e1.y * e2.x <= 0.0f) return false;
+  }
+  std::array<int, 4> uses{};
+  for (size_t t = 0; t < 3; ++t) uses[ix[t]] |= 1, uses[ix[t + 3]] |= 2;
+  std::array<int, 2> shared{};
+  int n = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (uses[static_cast<size_t>(i)] == 0) return false;
+    if (uses[static_cast<size_t>(i)] == 3) {
+      if (n == 2) return false;
+      shared[static_cast<size_t>(n++)] = round[static_cast<size_t>(i)];
+    }
+  }
+  if (n != 2 || std::abs(shared[0] - shared[1]) != 2) return false;
+  out.found = true;
+  out.y = w[0].y;
+  out.corners = c;
+  return true;
+}
+
+float Renderer::Impl::skyBoxes(const glm::mat3& rayBasis, const glm::vec3& camPos, float nearClip, float farClip,
+                               float tanCorner) {
+  skyRuns.clear();
+  if (!floor.found || scissorBox) return 1.0f;
+  const float h = camPos.y - floor.y;
+  // The nearest view ray through the view's corner reaches the floor
+  // beyond the near plane.
+  if (h * (1.0f / std::sqrt(1.0f + tanCorner * tanCorner)) < nearClip * 2.0f) return 1.0f;
+  float edge = 1e30f;
+  const glm::vec2 eye(camPos.x, camPos.z);
+  for (size_t i = 0; i < 4; ++i) {
+    const glm::vec2 a = floor.corners[i], b = floor.corners[(i + 1) % 4];
+    const glm::vec2 e = glm::normalize(b - a);
+    // Corners run anticlockwise in x, z: inside is to the left of each edge.
+    edge = std::min(edge, e.x * (eye.y - a.y) - e.y * (eye.x - a.x));
+  }
+  // Margins: the floor's far edge and the far plane, which cuts by depth
+  // along the view (never more than the distance).
+  edge = edge * 0.98f - 1.0f;
+  const float reach = farClip * 0.95f;
+  if (edge <= 0.0f || reach <= h) return 1.0f;
+  // A ray dipping by more than asin(dip) meets the floor within both.
+  const float dip = std::max(h / reach, h / std::sqrt(h * h + edge * edge));
+  if (dip > 0.98f) return 1.0f;
+  // Sky can show where a ray's y is at least -dip times its length. That
+  // test is convex in screen space, so a box whose corners all fail it is
+  // floor throughout; per row the boxes that fail run together.
+  constexpr int kCols = 64, kRows = 36;
+  std::array<bool, (kCols + 1) * (kRows + 1)> sky{};
+  for (int y = 0; y <= kRows; ++y) {
+    for (int x = 0; x <= kCols; ++x) {
+      const glm::vec3 ray = rayBasis * glm::vec3(-1.0f + 2.0f * static_cast<float>(x) / kCols,
+                                                 -1.0f + 2.0f * static_cast<float>(y) / kRows, 1.0f);
+      sky[static_cast<size_t>(y * (kCols + 1) + x)] = ray.y + dip * glm::length(ray) >= 0.0f;
+    }
+  }
+  int cells = 0;
+  for (int y = 0; y < kRows; ++y) {
+    int from = -1;
+    for (int x = 0; x <= kCols; ++x) {
+      const auto at = [&](int cx, int cy) { return sky[static_cast<size_t>(cy * (kCols + 1) + cx)]; };
+      const bool open = x < kCols && (at(x, y) || at(x + 1, y) || at(x, y + 1) || at(x + 1, y + 1));
+      if (open && from < 0) from = x;
+      if (!open && from >= 0) {
+        cells += x - from;
+        const float y0 = -1.0f + 2.0f * static_cast<float>(y) / kRows, y1 = -1.0f + 2.0f * static_cast<float>(y + 1) / kRows;
+        const float x0 = -1.0f + 2.0f * static_cast<float>(from) / kCols, x1 = -1.0f + 2.0f * static_cast<float>(x) / kCols;
+        // A row the same as the one below joins it.
+        if (!skyRuns.empty() && skyRuns.back().x == x0 && skyRuns.back().z == x1 && skyRuns.back().w == y0) {
+          skyRuns.back().w = y1;
+        } else {
+          skyRuns.emplace_back(x0, y0, x1, y1);
+        }
+        from = -1;
+      }
+    }
+  }
+  if (static_cast<int>(skyRuns.size()) > kSkyMaxRuns) {
+    skyRuns.clear();
+    return 1.0f;
+  }
+  if (cells == kCols * kRows) skyRuns.clear();
+  return static_cast<float>(cells) / (kCols * kRows);
+}
+
 void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Settings& q, const Light* sun,
                                 const Environment* env) {
   const FogSettings fog = env ? env->fog : FogSettings{};
@@ -1144,6 +1275,7 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   opaque.clear();
   transparent.clear();
   offscreenCasters.clear();
+  floor.found = false;
   const auto planes = frustumPlanes(viewProj);
   for (const MeshRenderer* r : MeshRenderer::live()) {
     if (!r->visible() || r->materials().empty() || r->mesh()->indices().empty()) continue;
@@ -1168,6 +1300,9 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
     const MeshPtr& drawn = q.lightMeshes && r->lightMesh() ? r->lightMesh() : r->meshAt(dist);
     const GpuMesh* gpu = upload(drawn);
     const Mesh& dm = *drawn;
+    if (inside && r->background() && !floor.found && r->materials()[0] && !r->materials()[0]->transparent()) {
+      asFloor(dm, model, r->materials()[0]->doubleSided(), floor);
+    }
     for (size_t s = 0; s < dm.submeshes().size(); ++s) {
       const Material* mat = r->materials()[std::min(s, r->materials().size() - 1)].get();
       if (!mat) continue;
@@ -1295,7 +1430,9 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
   drawList(opaque, 0, nOpaque);
   endPass();
 
-  // Sky, behind everything: only the pixels the opaque pass left shade it.
+  // Sky, behind everything: only the pixels the opaque pass left shade it,
+  // and only where a view ray can get past the floor is it drawn at all (a
+  // software rasteriser pays for every pixel it depth-tests).
   beginPass(kSkyPass);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
@@ -1320,10 +1457,17 @@ void Renderer::Impl::drawCamera(Camera& cam, glm::ivec2 size, const quality::Set
     gl::set(skyProg, "uHaze", horizon);
     gl::set(skyProg, "uWindows", sky.windows);
   }
+  const float tanCorner = tanHalf * std::sqrt(1.0f + aspect * aspect);
+  stats.skyShare = skyBoxes(rayBasis, camPos, cam.nearClip(), farClip, tanCorner);
+  const int runs = static_cast<int>(skyRuns.size());
+  gl::set(skyProg, "uRunCount", runs);
+  if (runs > 0) glUniform4fv(glGetUniformLocation(skyProg, "uRuns"), runs, glm::value_ptr(skyRuns[0]));
   glBindVertexArray(emptyVao);
   lastVao = emptyVao;
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats.drawCalls;
+  if (stats.skyShare > 0.0f) {
+    glDrawArrays(GL_TRIANGLES, 0, runs > 0 ? runs * 6 : 3);
+    ++stats.drawCalls;
+  }
   prog = nullptr;
   glDepthMask(GL_TRUE);
   endPass();

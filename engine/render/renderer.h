@@ -70,6 +70,7 @@ class Renderer : public EngineSystem {
     int camerasDrawn = 0;
     int programChanges = 0, materialChanges = 0, textureBinds = 0, vaoBinds = 0;
     glm::ivec2 sceneSize{0};  // the 3D view's pixels (before the composite)
+    float skyShare = 0.0f;    // of the last camera's view, what its sky was drawn over
     struct PassStats {
       double ms = 0.0;       // profiling only: wall time
       double cpuMs = 0.0;    // and the CPU time of every thread (steadier on a busy machine)

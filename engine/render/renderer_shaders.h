@@ -299,12 +299,24 @@ inline constexpr const char* kSkyVertex = R"(
 // The view ray is linear in screen space, so the vertices carry it and the
 // pixels only normalise. At the far plane: drawn after the opaque pass, the
 // depth test leaves the sky only the pixels nothing else covered.
+// With uRunCount > 0 it covers only those boxes (x0, y0, x1, y1 in NDC), six
+// vertices each: where the view can show sky at all.
+#define SKY_MAX_RUNS 80
 uniform mat3 uRayBasis;
 uniform vec3 uToSun;
+uniform int uRunCount;
+uniform vec4 uRuns[SKY_MAX_RUNS];
 out vec3 vRay;
 out float vSunDot;  // linear in screen space too
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  if (uRunCount > 0) {
+    vec4 r = uRuns[min(gl_VertexID / 6, SKY_MAX_RUNS - 1)];
+    int k = gl_VertexID - gl_VertexID / 6 * 6;
+    bool right = k == 1 || k == 2 || k == 4;
+    bool top = k == 2 || k == 4 || k == 5;
+    p = vec2(right ? r.z : r.x, top ? r.w : r.y);
+  }
   vRay = uRayBasis * vec3(p, 1.0);
   vSunDot = dot(vRay, uToSun);
   gl_Position = vec4(p, 1.0, 1.0);

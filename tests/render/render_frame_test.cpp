@@ -439,6 +439,89 @@ TEST_P(RenderFrame, ABackgroundIsShadedOnlyWhereNothingHidesIt) {
   EXPECT_LT(behind, inOrder - 3000) << "in distance order " << inOrder << ", as background " << behind;
 }
 
+// The sky is drawn only over the part of the view a ray can reach it from
+// past the ground under the course; wherever the camera stands or looks, the
+// picture is the one with the sky drawn over the whole view. Before each
+// check a frame of another colour fills the target, so a pixel neither
+// drew shows as that colour.
+TEST_P(RenderFrame, TheSkyLeftOutUnderTheGroundChangesNoPixel) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  sl::Engine& e = *engine_;
+  e.create("Sun").add<sl::Light>();
+  auto& env = e.create("Env").add<sl::Environment>();
+  auto& camObj = e.create("Cam");
+  camObj.add<sl::Camera>();
+  const auto green = sl::Material::make({0.3f, 0.6f, 0.3f, 1});
+  const auto marker = sl::Material::make({1, 0, 1, 1});
+  marker->setUnlit(true);
+  // The same 400 m square of ground twice: a plain quad (the sky left out
+  // under it) and the same triangles with a spare vertex, which the sky
+  // pass does not take for a floor (it is drawn over the whole view).
+  const sl::MeshPtr plane = sl::meshes::plane({400, 400});
+  auto& one = e.create("Ground");
+  one.setLocalPosition({0, -2, 0});
+  auto& quad = one.add<sl::MeshRenderer>(plane, green);
+  quad.setBackground(true);
+  std::vector<sl::Vertex> spare = plane->vertices();
+  spare.push_back(spare.front());
+  auto& two = e.create("GroundAsMesh");
+  two.setLocalPosition({0, -2, 0});
+  two.add<sl::MeshRenderer>(std::make_shared<sl::Mesh>(spare, plane->indices()), green).setBackground(true);
+  auto& box = e.create("Box");
+  box.setLocalPosition({0, 0, 12});
+  box.add<sl::MeshRenderer>(sl::meshes::box({3, 3, 3}), sl::Material::make({0.9f, 0.1f, 0.1f, 1}));
+  sl::Renderer& r = *window_->renderer();
+  auto shot = [&](bool whole) {
+    one.setActive(!whole);
+    two.setActive(whole);
+    return r.readPixels();
+  };
+  struct Pose {
+    const char* name;
+    glm::vec3 at, euler;
+    float fogEnd;
+  };
+  const Pose poses[] = {
+      {"driving", {0, 1, 0}, {8, 0, 0}, 420},
+      {"looking up", {0, 1, 0}, {-35, 20, 0}, 420},
+      {"high above", {30, 60, -40}, {40, 70, 0}, 420},
+      {"rolled", {0, 3, 0}, {5, -40, 35}, 420},
+      {"at the edge, looking out", {185, 1, 0}, {3, 90, 0}, 420},
+      {"thin fog", {0, 8, 0}, {10, 0, 0}, 60},
+      {"just above the ground", {0, -1.8f, 0}, {2, 0, 0}, 420},
+      {"straight down", {0, 20, 0}, {89, 0, 0}, 420},
+  };
+  int leftOut = 0;
+  for (const Pose& pose : poses) {
+    SCOPED_TRACE(pose.name);
+    camObj.setLocalPosition(pose.at);
+    camObj.setLocalEuler(pose.euler);
+    env.fog.end = pose.fogEnd;
+    env.fog.start = pose.fogEnd * 0.2f;
+    const sl::PixelImage whole = shot(true);
+    // Fill the target with the marker: the ground in magenta, seen from above.
+    quad.setMaterial(marker);
+    camObj.setLocalPosition({0, 30, 0});
+    camObj.setLocalEuler({89, 0, 0});
+    shot(false);
+    quad.setMaterial(green);
+    camObj.setLocalPosition(pose.at);
+    camObj.setLocalEuler(pose.euler);
+    const sl::PixelImage part = shot(false);
+    leftOut += r.stats().skyShare < 0.99f;
+    ASSERT_EQ(part.width, whole.width);
+    int differing = 0;
+    for (int y = 0; y < whole.height; ++y) {
+      for (int x = 0; x < whole.width; ++x) {
+        const glm::u8vec4 a = whole.at(x, y), b = part.at(x, y);
+        differing += std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "sky share " << r.stats().skyShare;
+  }
+  EXPECT_GE(leftOut, 5) << "the sky was drawn over the whole view nearly every time";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, RenderFrame, ::testing::Values(0, 1, 2),
                          [](const auto& info) { return std::string(sl::quality::name(info.param)); });
 
