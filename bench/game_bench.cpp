@@ -98,6 +98,12 @@ double threadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double msSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -159,7 +165,7 @@ struct Session {
 // the finish or the result panel when disk work lands on the main thread.
 void BM_PlayAllThirtyLevels(benchmark::State& state) {
   long frames = 0;
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, processCpu = 0;
   int completed = 0;
   std::vector<double> starts, slowest;
   for (auto _ : state) {
@@ -168,6 +174,7 @@ void BM_PlayAllThirtyLevels(benchmark::State& state) {
       starts.push_back(s.startMs);
       auto t0 = std::chrono::steady_clock::now();
       const double c0 = threadCpuSeconds();
+      const double p0 = processCpuSeconds();
       long f = s.until("AllControls", 60L * 30);
       game::GameManager* gm = game::GameManager::instance.get();
       if (!gm || !gm->ActiveVehicle) continue;
@@ -175,6 +182,7 @@ void BM_PlayAllThirtyLevels(benchmark::State& state) {
       f += s.until("LevelComplete", 60L * 240);
       wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       cpu += threadCpuSeconds() - c0;
+      processCpu += processCpuSeconds() - p0;
       for (int i = 0; i < 60 * 4; ++i) {  // the result panel's count-ups
         const auto t1 = std::chrono::steady_clock::now();
         s.host->step();
@@ -195,6 +203,8 @@ void BM_PlayAllThirtyLevels(benchmark::State& state) {
   // The same on the main thread's own CPU time: what an idle core would do
   // (a busy machine takes the core away now and then).
   state.counters["sim_x_cpu"] = simulated / cpu;
+  // Every thread's CPU: what the game's other threads take from a shared core.
+  state.counters["sim_x_process_cpu"] = simulated / processCpu;
   state.counters["ns_per_frame"] = wall * 1e9 / static_cast<double>(frames);
   if (!starts.empty()) {
     state.counters["start_ms_first"] = starts.front();

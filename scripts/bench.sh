@@ -52,7 +52,7 @@ row "------" "----" "----------------"
 
 # Headless: the autopilot plays all 30 levels in one process on one core.
 bench levels 'BM_PlayAllThirtyLevels' taskset -c "$core"
-row "headless, 30 levels, 1 core (sim/wall)" "$(num levels sim_x_real)x (cpu $(num levels sim_x_cpu)x)" ">= 2000x"
+row "headless, 30 levels, 1 core (sim/wall)" "$(num levels sim_x_real)x (cpu $(num levels sim_x_cpu)x, all threads $(num levels sim_x_process_cpu)x)" ">= 2000x"
 row "  level start, median / worst / first" "$(num levels start_ms_median) / $(num levels start_ms_max) / $(num levels start_ms_first) ms" "< 30 ms every level"
 # A whole process: start-up, scene build, 120 s of level 15, exit.
 data="$out/level15"

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libepoxy-dev libx11-dev libbullet-dev libglm-dev nlohmann-json3-dev
-  libcurl4-openssl-dev libsqlite3-dev
+  libcurl4-openssl-dev libsqlite3-dev zlib1g-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg

@@ -1,5 +1,6 @@
 #include "game/ghost/ghost_set.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include <zlib.h>
+
 #include "engine/core/log.h"
 #include "game/ghost/durable_file.h"
 #include "game/ghost/ghost_file.h"
@@ -20,7 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kManifestMagic = "stuntline ghost set 1";
+// Sets of the first kind carry FNV-1a sums, still read; the second kind's
+// CRC-32 costs a fifth of the time on the megabyte of a long run.
+constexpr std::string_view kManifestMagicFnv = "stuntline ghost set 1";
+constexpr std::string_view kManifestMagic = "stuntline ghost set 2";
 constexpr std::string_view kManifestExt = ".set";
 constexpr std::string_view kTempMark = ".new";  // then the generation's digits
 // A manifest lists a handful of files; anything bigger is not one of ours.
@@ -29,8 +35,20 @@ constexpr size_t kMaxSetFiles = 64;
 
 std::string errnoText() { return std::strerror(errno); }
 
-uint64_t checksum(std::span<const uint8_t> bytes) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
+enum class Sum : uint8_t { Fnv1a, Crc32 };
+
+uint64_t checksum(std::span<const uint8_t> bytes, Sum kind = Sum::Crc32) {
+  if (kind == Sum::Crc32) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most a uInt at a time.
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t n = std::min<size_t>(bytes.size() - at, 1u << 30);
+      crc = crc32(crc, bytes.data() + at, static_cast<uInt>(n));
+      at += n;
+    }
+    return crc;
+  }
+  uint64_t h = 14695981039346656037ull;
   for (uint8_t b : bytes) {
     h ^= b;
     h *= 1099511628211ull;
@@ -51,13 +69,14 @@ struct Entry {
 };
 
 struct Manifest {
+  Sum sum = Sum::Crc32;
   uint64_t gen = 0;
   std::vector<Entry> files;
 };
 
 std::string manifestText(const Manifest& m) {
   std::ostringstream out;
-  out << kManifestMagic << "\n" << m.gen << "\n";
+  out << (m.sum == Sum::Crc32 ? kManifestMagic : kManifestMagicFnv) << "\n" << m.gen << "\n";
   for (const Entry& e : m.files) out << e.size << " " << std::hex << e.sum << std::dec << " " << e.name << "\n";
   return out.str();
 }
@@ -81,10 +100,11 @@ bool parseManifest(std::string_view text, Manifest& m, std::string& why) {
     return true;
   };
   std::string_view l;
-  if (!line(l) || l != kManifestMagic) {
+  if (!line(l) || (l != kManifestMagic && l != kManifestMagicFnv)) {
     why = "not a ghost set manifest";
     return false;
   }
+  m.sum = l == kManifestMagic ? Sum::Crc32 : Sum::Fnv1a;
   if (!line(l) || !parseNumber(l, m.gen)) {
     why = "bad generation";
     return false;
@@ -134,13 +154,14 @@ struct Known {
   ino_t ino;
   off_t size;
   int64_t mtimeNs;
+  Sum kind;
   uint64_t sum;
 };
 std::mutex gKnownMutex;
 std::unordered_map<std::string, Known> gKnown;
 
 // Whether the file at path holds exactly what the entry says.
-bool matches(const fs::path& path, const Entry& e) {
+bool matches(const fs::path& path, const Entry& e, Sum kind) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != e.size) {
     return false;
@@ -150,16 +171,16 @@ bool matches(const fs::path& path, const Entry& e) {
     std::lock_guard lock(gKnownMutex);
     auto it = gKnown.find(path.string());
     if (it != gKnown.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-        it->second.size == st.st_size && it->second.mtimeNs == mtime) {
+        it->second.size == st.st_size && it->second.mtimeNs == mtime && it->second.kind == kind) {
       return it->second.sum == e.sum;
     }
   }
   std::vector<uint8_t> bytes;
   std::string why;
   if (!readFileCapped(path, kGhostFileCap, bytes, why) || bytes.size() != e.size) return false;
-  const uint64_t sum = checksum(bytes);
+  const uint64_t sum = checksum(bytes, kind);
   std::lock_guard lock(gKnownMutex);
-  gKnown[path.string()] = Known{st.st_dev, st.st_ino, st.st_size, mtime, sum};
+  gKnown[path.string()] = Known{st.st_dev, st.st_ino, st.st_size, mtime, kind, sum};
   return sum == e.sum;
 }
 
@@ -206,7 +227,7 @@ bool writeGhostSet(const fs::path& manifest, std::span<const GhostSetFile> files
     const int fd = startNewFile(temps.back(), f.bytes, why);
     ok = fd >= 0;
     if (ok) open.push_back(fd);
-    m.files.push_back(Entry{name, f.bytes.size(), checksum(f.bytes)});
+    m.files.push_back(Entry{name, f.bytes.size(), checksum(f.bytes, m.sum)});
   }
   const fs::path manifestTemp = tempName(manifest, m.gen);
   if (ok) {
@@ -260,9 +281,9 @@ GhostSetState checkGhostSet(const fs::path& manifest) {
   bool finished = false;
   for (const Entry& e : m.files) {
     const fs::path file = dir / e.name;
-    if (matches(file, e)) continue;
+    if (matches(file, e, m.sum)) continue;
     const fs::path temp = tempName(file, m.gen);
-    if (matches(temp, e) && ::rename(temp.c_str(), file.c_str()) == 0) {
+    if (matches(temp, e, m.sum) && ::rename(temp.c_str(), file.c_str()) == 0) {
       finished = true;
       continue;
     }

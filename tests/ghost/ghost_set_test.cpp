@@ -96,6 +96,34 @@ TEST_F(GhostSet, AFileThatDoesNotMatchItsManifestSpoilsTheWholeSet) {
   EXPECT_TRUE(log.contains("unreadable"));
 }
 
+// Sets saved before the sums changed stay usable; each kind of manifest is
+// checked with its own sum (FNV-1a 64 and CRC-32 of "a").
+TEST_F(GhostSet, ManifestsOfBothKindsAreCheckedWithTheirOwnSum) {
+  struct Case {
+    const char* header;
+    const char* sum;
+    const char* contents;
+    GhostSetState state;
+  } cases[] = {
+      {"stuntline ghost set 1", "af63dc4c8601ec8c", "a", GhostSetState::Complete},
+      {"stuntline ghost set 1", "af63dc4c8601ec8c", "b", GhostSetState::Incomplete},
+      {"stuntline ghost set 2", "e8b7be43", "a", GhostSetState::Complete},
+      {"stuntline ghost set 2", "e8b7be43", "b", GhostSetState::Incomplete},
+      {"stuntline ghost set 2", "af63dc4c8601ec8c", "a", GhostSetState::Incomplete},
+      {"stuntline ghost set 9", "e8b7be43", "a", GhostSetState::NoManifest},
+  };
+  sl::log::setQuiet(true);
+  int n = 0;
+  for (const Case& c : cases) {
+    // A file of its own per case: the sums are remembered per file version.
+    const std::string name = "f" + std::to_string(++n);
+    std::ofstream(dir_ / name) << c.contents;
+    std::ofstream(manifest_, std::ios::trunc) << c.header << "\n7\n1 " << c.sum << " " << name << "\n";
+    EXPECT_EQ(checkGhostSet(manifest_), c.state) << c.header << " " << c.sum << " over \"" << c.contents << "\"";
+  }
+  sl::log::setQuiet(false);
+}
+
 TEST_F(GhostSet, APlantedLinkAtATemporaryNameIsNotFollowed) {
   ASSERT_TRUE(writeGhostSet(manifest_, run(1, 5)));
   const fs::path victim = dir_ / "victim";
