@@ -733,7 +733,14 @@ bool PrefStore::openForWriting(OpenResult* result) {
                  " frames, only " + std::to_string(logFrames) + " could be used; the changes in the others are lost");
     if (result) result->walFramesLost = walFrames - logFrames;
   }
-  checkpointNow(true);
+  // A store made just now holds nothing to back up yet: its first
+  // checkpoint comes with the first commit (on the store's thread when it
+  // has one), not as syncs at start-up.
+  if (result && result->created) {
+    checkpointWanted_ = true;
+  } else {
+    checkpointNow(true);
+  }
   return true;
 }
 
@@ -788,6 +795,7 @@ void PrefStore::openInMemory() {
 void PrefStore::close() {
   waitForCheckpoint();
   if (db_ && !readOnly_) {
+    checkpointWanted_ = false;  // the closing one follows
     commit(true);  // everything here, before the connection goes
     checkpointNow(false);
   }
