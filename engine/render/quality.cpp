@@ -36,6 +36,8 @@ Settings settings(int level) {
       s.drawDistance = 340.0f;
       s.minResolutionScale = 0.6f;
       s.bloom = 0.8f;
+      // A size up from LOW's: the grain near the car stays as with mips.
+      s.noiseLevel = 1;
       break;
     default:
       s.resolutionScale = 1.0f;
