@@ -600,6 +600,10 @@ void VehicleController::placeWheels() {
   // The car's pose once for all four wheels (the same bits as asking it per
   // wheel); a wheel hung straight on the car is placed in it directly.
   const Object::Pose car = object().worldPose();
+  // Likewise the pose of what holds the other wheels (one object for all,
+  // usually): setPosition and setRotation would each walk up to it again.
+  const Object* holder = nullptr;
+  Object::Pose held;
   for (int i = 0; i < kWheelCount; ++i) {
     Object* w = wheels_[static_cast<size_t>(i)].get();
     btWheelInfo* info = impl_->wheel(i);
@@ -614,6 +618,14 @@ void VehicleController::placeWheels() {
     if (w->parent() == &object()) {
       w->setLocalPosition(Object::inverseTransformPoint(car, at));
       w->setLocalRotation(glm::inverse(car.rotation) * turned);
+    } else if (const Object* p = w->parent()) {
+      if (p != holder) {
+        holder = p;
+        held = p->worldPose();
+      }
+      w->setLocalPosition(Object::inverseTransformPoint(held, at));
+      w->setLocalRotation(glm::inverse(held.rotation) * turned);
+      if (w->childCount() > 0) holder = nullptr;  // it may hold the next one
     } else {
       w->setPosition(at);
       w->setRotation(turned);
