@@ -47,6 +47,17 @@ void BM_BuildThirtyCourses(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildThirtyCourses)->Unit(benchmark::kMillisecond);
 
+// Reading the thirty course files as a process's first level start does:
+// parsing, checking and working out every course's path.
+void BM_LoadCatalogue(benchmark::State& state) {
+  sl::log::setQuiet(true);
+  for (auto _ : state) {
+    CourseCatalogue c;
+    benchmark::DoNotOptimize(c.load());
+  }
+}
+BENCHMARK(BM_LoadCatalogue)->Unit(benchmark::kMillisecond);
+
 void BM_AutopilotLevel15(benchmark::State& state) {
   sl::log::setQuiet(true);
   const double dt = 1.0 / 60.0;

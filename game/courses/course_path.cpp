@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 namespace game {
 namespace {
@@ -216,18 +217,42 @@ std::optional<CoursePath> CoursePath::build(const CourseDesc& desc, std::string&
   {
     float reach = 2.0f;
     for (size_t i = 0; i < pts.size(); i += 3) reach = std::max(reach, 2.0f * pts[i].halfWidth + 2.0f);
-    auto cellOf = [reach](const CoursePoint& p) {
-      return std::pair<long long, long long>(static_cast<long long>(std::floor(p.position.x / reach)),
-                                             static_cast<long long>(std::floor(p.position.z / reach)));
+    // The grid over the road's extent, its cells' points in one array
+    // (each cell's in point order): no hash map nodes or per-cell vectors to
+    // allocate. Cells wider than the reach still hold every neighbour, so a
+    // course too wide for the array just gets fewer, bigger cells.
+    long long x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    float cell = reach;
+    auto cellOf = [&cell](const CoursePoint& p) {
+      return std::pair<long long, long long>(static_cast<long long>(std::floor(p.position.x / cell)),
+                                             static_cast<long long>(std::floor(p.position.z / cell)));
     };
-    struct CellHash {
-      size_t operator()(const std::pair<long long, long long>& c) const noexcept {
-        return std::hash<long long>{}(c.first * 73856093LL ^ c.second * 19349663LL);
+    constexpr long long kMaxCells = 1 << 20;
+    for (;;) {
+      bool any = false;
+      for (size_t i = 0; i < pts.size(); i += 3) {
+        if (!pts[i].road) continue;
+        const auto [cx, cz] = cellOf(pts[i]);
+        if (!any) x0 = x1 = cx, z0 = z1 = cz;
+        any = true;
+        x0 = std::min(x0, cx), x1 = std::max(x1, cx), z0 = std::min(z0, cz), z1 = std::max(z1, cz);
       }
-    };
-    std::unordered_map<std::pair<long long, long long>, std::vector<size_t>, CellHash> cells;
+      if ((x1 - x0 + 1) * (z1 - z0 + 1) <= kMaxCells) break;
+      cell *= 2.0f;
+    }
+    const long long nx = x1 - x0 + 1, nz = z1 - z0 + 1;
+    auto slot = [&](long long cx, long long cz) { return static_cast<size_t>((cz - z0) * nx + (cx - x0)); };
+    std::vector<uint32_t> start(static_cast<size_t>(nx * nz) + 1, 0);
     for (size_t i = 0; i < pts.size(); i += 3) {
-      if (pts[i].road) cells[cellOf(pts[i])].push_back(i);
+      if (pts[i].road) ++start[slot(cellOf(pts[i]).first, cellOf(pts[i]).second) + 1];
+    }
+    for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    std::vector<uint32_t> inCell(start.back());
+    {
+      std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+      for (size_t i = 0; i < pts.size(); i += 3) {
+        if (pts[i].road) inCell[fill[slot(cellOf(pts[i]).first, cellOf(pts[i]).second)]++] = static_cast<uint32_t>(i);
+      }
     }
     for (size_t i = 0; i < pts.size(); i += 3) {
       const CoursePoint& a = pts[i];
@@ -236,14 +261,22 @@ std::optional<CoursePath> CoursePath::build(const CourseDesc& desc, std::string&
       size_t first = pts.size();  // the first point after i it runs into, as a plain scan finds it
       for (long long dx = -1; dx <= 1; ++dx) {
         for (long long dz = -1; dz <= 1; ++dz) {
-          auto it = cells.find({cx + dx, cz + dz});
-          if (it == cells.end()) continue;
-          for (size_t j : it->second) {
+          if (cx + dx < x0 || cx + dx > x1 || cz + dz < z0 || cz + dz > z1) continue;
+          const size_t c = slot(cx + dx, cz + dz);
+          // A cell lists its points in order, so by distance along the road:
+          // the road's own stretch around a (the most of them) is skipped at
+          // once, and the first hit is the cell's earliest.
+          const auto end = inCell.begin() + start[c + 1];
+          auto from = std::partition_point(inCell.begin() + start[c], end,
+                                           [&](uint32_t j) { return pts[j].distance - a.distance < 60.0f; });
+          for (auto k = from; k != end && *k < first; ++k) {
+            const size_t j = *k;
             const CoursePoint& b = pts[j];
-            if (j <= i || j >= first || b.distance - a.distance < 60.0f) continue;
+            if (j <= i) continue;
             const glm::vec2 d(a.position.x - b.position.x, a.position.z - b.position.z);
             if (glm::length(d) < a.halfWidth + b.halfWidth + 2.0f && std::abs(a.position.y - b.position.y) < 8.0f) {
               first = j;
+              break;
             }
           }
         }
