@@ -203,10 +203,17 @@ std::unique_ptr<CourseArt> make(const CourseTheme& p) {
 
 }  // namespace
 
+const CourseTheme& CourseArt::lookOf(const std::string& theme, const std::string& where) {
+  static std::map<std::string, const CourseTheme*> cache;
+  auto it = cache.find(theme);
+  if (it == cache.end()) it = cache.emplace(theme, &CourseTheme::named(theme, where)).first;
+  return *it->second;
+}
+
 const CourseArt& CourseArt::forTheme(const std::string& theme, const std::string& where) {
   static std::map<std::string, std::unique_ptr<CourseArt>> cache;
   auto it = cache.find(theme);
-  if (it == cache.end()) it = cache.emplace(theme, make(CourseTheme::named(theme, where))).first;
+  if (it == cache.end()) it = cache.emplace(theme, make(lookOf(theme, where))).first;
   return *it->second;
 }
 

@@ -37,6 +37,10 @@ struct CourseArt {
   // The set for a theme (an unknown name gets the first theme's, with a log
   // line naming `where`).
   static const CourseArt& forTheme(const std::string& theme, const std::string& where = {});
+  // The theme alone (sky, fog, light), without making its meshes and
+  // materials: what a course's start needs before it is first shown. Named
+  // once per theme, as forTheme does.
+  static const CourseTheme& lookOf(const std::string& theme, const std::string& where = {});
 };
 
 }  // namespace game

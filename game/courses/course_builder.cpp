@@ -634,7 +634,7 @@ void CourseContent::awake() {
 BuiltCourse CourseBuilder::buildStart(sl::Engine& e, Object* parent, int index, const CourseDesc& desc,
                                       std::shared_ptr<const CoursePath> shared) {
   const CoursePath& path = *shared;
-  const CourseArt& art = CourseArt::forTheme(desc.theme, desc.file);
+  const CourseTheme& look = CourseArt::lookOf(desc.theme, desc.file);
   BuiltCourse out;
 
   Object& root = e.create(numbered("Course", index + 1), parent);
@@ -642,10 +642,10 @@ BuiltCourse CourseBuilder::buildStart(sl::Engine& e, Object* parent, int index, 
   out.root = &root;
   root.add<CourseTrack>(index, shared);
   auto& env = root.add<sl::Environment>();
-  env.sky = art.sky;
-  env.fog = art.fog;
-  env.ambient = art.ambient;
-  env.spotLights = art.look->lights;
+  env.sky = look.sky;
+  env.fog = look.fog;
+  env.ambient = look.ambient;
+  env.spotLights = look.lights;
 
   Object& start = child(e, root, "StartPoint");
   place(start, path, CoursePath::kStartDistance, 0.0f, true);
