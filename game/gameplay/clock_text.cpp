@@ -41,13 +41,11 @@ std::optional<std::string> clockLabel(float mytime) {
   // above a minute, else the seconds.
   const unsigned m = static_cast<unsigned>(ms / 60'000 % 60);
   const unsigned s = static_cast<unsigned>(ms / 1000 % 60);
-  char buf[16];
-  if (ms > 60'000) {
-    std::snprintf(buf, sizeof buf, " %u:%02u", m % 10, s);
-  } else {
-    std::snprintf(buf, sizeof buf, " %02u Sec", s);
-  }
-  return std::string(buf);
+  // Digits by hand: this runs every frame, and printf's parsing cost more
+  // than the rest of the clock.
+  const char tens = static_cast<char>('0' + s / 10), ones = static_cast<char>('0' + s % 10);
+  if (ms > 60'000) return std::string{' ', static_cast<char>('0' + m % 10), ':', tens, ones};
+  return std::string{' ', tens, ones, ' ', 'S', 'e', 'c'};
 }
 
 }  // namespace game
