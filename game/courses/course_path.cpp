@@ -332,6 +332,8 @@ std::optional<CoursePath> CoursePath::build(const CourseDesc& desc, std::string&
     path.boundsMin_ = glm::min(path.boundsMin_, p.position - glm::vec3(p.halfWidth));
     path.boundsMax_ = glm::max(path.boundsMax_, p.position + glm::vec3(p.halfWidth));
   }
+  path.positions_.reserve(pts.size());
+  for (const CoursePoint& p : pts) path.positions_.push_back(p.position);
   return path;
 }
 
@@ -379,7 +381,7 @@ glm::quat CoursePath::frame(float distance) const {
 
 size_t CoursePath::nearest(const glm::vec3& p, size_t hint) const {
   auto dist2 = [&](size_t i) {
-    glm::vec3 d = points_[i].position - p;
+    glm::vec3 d = positions_[i] - p;
     return d.x * d.x + d.z * d.z + 4.0f * d.y * d.y;  // height counts more: crossings
   };
   hint = std::min(hint, points_.size() - 1);

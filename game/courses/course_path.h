@@ -61,6 +61,9 @@ class CoursePath {
 
  private:
   std::vector<CoursePoint> points_;
+  // The points' positions alone, packed: what nearest() scans, several
+  // times a frame.
+  std::vector<glm::vec3> positions_;
   float finish_ = 0.0f;
   float lowest_ = 0.0f;
   glm::vec3 boundsMin_{0.0f}, boundsMax_{0.0f};
