@@ -19,7 +19,14 @@ struct RenderTarget {
   glm::ivec2 size{0};
   int samples = 0;
   bool withDepth = true;
-  int levels = 1;  // of the colour texture (the bloom reads coarse ones)
+  int levels = 1;  // of the colour texture
+  // Set before ensure: the colour texture in the window's byte order (B, G,
+  // R, A), and rows top down like the window's where the driver can. A copy
+  // into the window is then a plain memory copy on a software rasteriser
+  // instead of a pass over every pixel (which costs as much as a filter).
+  bool windowLayout = false;
+  bool madeWindowLayout = false;
+  bool topDown = false;  // what windowLayout got: rows stored top down
 
   void release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -30,8 +37,13 @@ struct RenderTarget {
     size = glm::ivec2(0);
   }
   bool ensure(glm::ivec2 want, int wantSamples, bool wantDepth = true, int wantLevels = 1) {
-    if (fbo && want == size && wantSamples == samples && wantDepth == withDepth && wantLevels == levels) return true;
+    if (fbo && want == size && wantSamples == samples && wantDepth == withDepth && wantLevels == levels &&
+        windowLayout == madeWindowLayout) {
+      return true;
+    }
     release();
+    madeWindowLayout = windowLayout;
+    topDown = false;
     size = want;
     samples = wantSamples;
     withDepth = wantDepth;
@@ -46,9 +58,12 @@ struct RenderTarget {
     } else {
       glGenTextures(1, &texture);
       glBindTexture(GL_TEXTURE_2D, texture);
+      // Only the unsized format follows the data's order (a sized one gets
+      // the driver's own); ES has no BGRA without an extension.
+      const bool bgra = windowLayout && epoxy_is_desktop_gl();
       for (int l = 0; l < levels; ++l) {
-        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, std::max(1, size.x >> l), std::max(1, size.y >> l), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, l, bgra ? GL_RGBA : GL_RGBA8, std::max(1, size.x >> l), std::max(1, size.y >> l), 0,
+                     bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       }
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
@@ -67,6 +82,13 @@ struct RenderTarget {
       if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
       else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    const bool canFlip = epoxy_has_gl_extension("GL_MESA_framebuffer_flip_y") &&
+                         (epoxy_gl_version() >= (epoxy_is_desktop_gl() ? 43 : 31) ||
+                          epoxy_has_gl_extension("GL_ARB_framebuffer_no_attachments"));
+    if (windowLayout && samples == 0 && canFlip) {
+      glFramebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+      topDown = true;
     }
     const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!ok) {

@@ -161,9 +161,15 @@ struct Renderer::Impl {
   std::unique_ptr<UiRenderer> ui;
   std::unordered_map<uint64_t, GpuMesh> meshes;
   RenderTarget scene, resolved, frame, canvas;
-  // What glows, at a quarter of the scene's size, with two coarser levels,
-  // and the glow those make summed (what the composite reads).
-  RenderTarget glow, glowSum;
+  // What glows, at a quarter and a sixteenth of the scene's size, and the
+  // glow those make summed (what the composite reads).
+  RenderTarget glow, glowSmall, glowSum;
+  // A view at full size filtered in place (see kEdgeTileFragment): the
+  // view and which of its tiles have an edge or a glow. Programs by FXAA
+  // (1) and BLOOM (2), built on first use.
+  RenderTarget edgeScene, edgeTiles;
+  std::array<GLuint, 4> edgeTileProgs{}, edgeFilterProgs{};
+  std::array<bool, 4> edgeFailed{};
   ResolutionScaler scaler;
   // Resting: the signature of the last frame drawn to the window.
   bool rest = false;
@@ -219,7 +225,10 @@ struct Renderer::Impl {
     scene.release();
     resolved.release();
     glow.release();
+    glowSmall.release();
     glowSum.release();
+    edgeScene.release();
+    edgeTiles.release();
     frame.release();
     canvas.release();
     if (sampleQuery) glDeleteQueries(1, &sampleQuery);
@@ -231,6 +240,12 @@ struct Renderer::Impl {
     glDeleteBuffers(static_cast<GLsizei>(instanceRing.size()), instanceRing.data());
     for (GLuint p : composites) {
       if (p && p != compositeProg) glDeleteProgram(p);
+    }
+    for (GLuint p : edgeTileProgs) {
+      if (p) glDeleteProgram(p);
+    }
+    for (GLuint p : edgeFilterProgs) {
+      if (p) glDeleteProgram(p);
     }
     for (GLuint p : {depthProg, sky, particleProg, compositeProg, glowProg, glowSumProg}) {
       if (p) glDeleteProgram(p);
@@ -610,6 +625,51 @@ struct Renderer::Impl {
   }
   // The edge filter only for a scene that could not be multisampled.
   bool edgeFilter(const quality::Settings& q) const { return q.antiAlias && scene.samples == 0; }
+  // Which of the in-place programs a level takes: FXAA (1), BLOOM (2).
+  size_t inPlaceKind(const quality::Settings& q) const {
+    return (q.antiAlias ? 1u : 0u) | (q.bloom > 0.0f && glowProg && glowSumProg ? 2u : 0u);
+  }
+  // A view at full size that a level filters or lets glow: drawn into a
+  // texture laid out as the window is, copied out as it is (a memory copy on
+  // a software rasteriser) and drawn again only in the tiles where the
+  // filter or the glow changes something.
+  bool filtersInPlace(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) {
+    const size_t k = inPlaceKind(q);
+    return k != 0 && q.compositeAtFullSize && sceneSize == size && samples(q) == 0 && edgePrograms(k);
+  }
+  bool edgePrograms(size_t k) {
+    if (edgeFailed[k]) return false;
+    if (edgeFilterProgs[k]) return true;
+    std::string defines = (k & 1) ? "#define FXAA\n" : "";
+    if (k & 2) defines += "#define BLOOM\n";
+    // The driver says whether a target's rows can run top down only once
+    // one is made: the programs are built with the first.
+    if (!edgeScene.fbo) {
+      edgeScene.windowLayout = true;
+      if (!edgeScene.ensure(glm::ivec2(16), 0, true)) {
+        edgeFailed[k] = true;
+        return false;
+      }
+    }
+    if (edgeScene.topDown) defines += "#define TOP_DOWN\n";
+    edgeTileProgs[k] = gl::buildProgram("edge tiles", shaders::kCompositeVertex, shaders::kEdgeTileFragment, defines);
+    edgeFilterProgs[k] = gl::buildProgram("edge filter", shaders::kEdgeTileVertex, shaders::kCompositeFragment,
+                                          defines + "#define FULL_SIZE\n");
+    if (!edgeTileProgs[k] || !edgeFilterProgs[k]) {
+      log::warning("Renderer: no tiled edge filter; the view goes through the whole composite");
+      edgeFailed[k] = true;
+      return false;
+    }
+    glUseProgram(edgeTileProgs[k]);
+    gl::set(edgeTileProgs[k], "uScene", 0);
+    if (k & 2) gl::set(edgeTileProgs[k], "uGlow", 2);
+    glUseProgram(edgeFilterProgs[k]);
+    gl::set(edgeFilterProgs[k], "uScene", 0);
+    gl::set(edgeFilterProgs[k], "uTiles", 1);
+    if (k & 2) gl::set(edgeFilterProgs[k], "uGlow", 2);
+    return true;
+  }
+  void filterInPlace(GLuint out, glm::ivec2 size, const quality::Settings& q);
   GLuint compositeProgram(const quality::Settings& q, bool fullSize) {
     const size_t k = (edgeFilter(q) ? 1u : 0u) | (q.bloom > 0.0f ? 2u : 0u) | (fullSize ? 4u : 0u);
     if (k == 0) return compositeProg;
@@ -629,28 +689,38 @@ struct Renderer::Impl {
   }
   void composite(GLuint out, glm::ivec2 size, const quality::Settings& q);
   // The glow the bloom adds: what glows, box-filtered to a quarter of the
-  // scene's size in one small pass, and two levels below that. Mipmapping
+  // scene's size in one small pass, and a sixteenth of it by the same
+  // box filter from that (one small draw: a mipmap's two levels took two
+  // copies, and each wakes a software rasteriser's threads). Mipmapping
   // the whole scene instead made every level of it from the full picture,
   // which cost a software rasteriser more than the composite itself. The
   // two levels are summed at the quarter size, so that the composite reads
   // one glow texel a pixel, not two (a fifth of its time on a software
   // rasteriser). Returns the texture of that sum, 0 if there is none.
-  GLuint drawGlow(GLuint sceneTexture) {
-    const glm::ivec2 want = glm::max(scene.size / 4, glm::ivec2(1));
-    if (!glow.ensure(want, 0, false, 3) || !glowSum.ensure(want, 0, false)) return 0;
+  GLuint drawGlow(GLuint sceneTexture, glm::ivec2 sceneSize) {
+    const glm::ivec2 want = glm::max(sceneSize / 4, glm::ivec2(1));
+    const glm::ivec2 small = glm::max(want / 4, glm::ivec2(1));
+    if (!glow.ensure(want, 0, false) || !glowSmall.ensure(small, 0, false) || !glowSum.ensure(want, 0, false)) return 0;
     glBindFramebuffer(GL_FRAMEBUFFER, glow.fbo);
     glViewport(0, 0, want.x, want.y);
     glUseProgram(glowProg);
-    gl::set(glowProg, "uSceneTexel", 1.0f / glm::vec2(scene.size));
+    gl::set(glowProg, "uSceneTexel", 1.0f / glm::vec2(sceneSize));
     glBindTexture(GL_TEXTURE_2D, sceneTexture);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
+    glBindFramebuffer(GL_FRAMEBUFFER, glowSmall.fbo);
+    glViewport(0, 0, small.x, small.y);
+    gl::set(glowProg, "uSceneTexel", 1.0f / glm::vec2(want));
     glBindTexture(GL_TEXTURE_2D, glow.texture);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glBindFramebuffer(GL_FRAMEBUFFER, glowSum.fbo);
-    glUseProgram(glowSumProg);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
+    glBindFramebuffer(GL_FRAMEBUFFER, glowSum.fbo);
+    glViewport(0, 0, want.x, want.y);
+    glUseProgram(glowSumProg);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glowSmall.texture);
+    glActiveTexture(GL_TEXTURE0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    stats.drawCalls += 2;
     glBindTexture(GL_TEXTURE_2D, sceneTexture);
     return glowSum.texture;
   }
@@ -733,6 +803,7 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
     gl::set(impl->glowProg, "uScene", 0);
     glUseProgram(impl->glowSumProg);
     gl::set(impl->glowSumProg, "uGlow", 0);
+    gl::set(impl->glowSumProg, "uGlowSmall", 1);
   }
   glUseProgram(0);
   // The edge filter takes neighbours from derivatives: per row and column.
@@ -905,7 +976,10 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
   stats.sceneSize = sceneSize;
   if (!toWindow && !frame.ensure(size, 0)) return;
   const GLuint out = toWindow ? 0 : frame.fbo;
-  if (!needsComposite(q, sceneSize, size) && (!toWindow || windowHasDepth())) {
+  const bool inPlace = filtersInPlace(q, sceneSize, size) && edgeScene.ensure(size, 0, true);
+  if (inPlace) {
+    sceneFbo = edgeScene.fbo;
+  } else if (!needsComposite(q, sceneSize, size) && (!toWindow || windowHasDepth())) {
     sceneFbo = out;
   } else {
     const int n = samples(q);
@@ -949,7 +1023,8 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
     ++stats.camerasDrawn;
   }
 
-  if (sceneFbo != out) composite(out, size, q);
+  if (inPlace) filterInPlace(out, size, q);
+  else if (sceneFbo != out) composite(out, size, q);
 
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, size.x, size.y);
@@ -1023,7 +1098,7 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Setti
   glBindVertexArray(emptyVao);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, tex);
-  const GLuint glowTex = q.bloom > 0.0f && glowProg && glowSumProg ? drawGlow(tex) : 0;
+  const GLuint glowTex = q.bloom > 0.0f && glowProg && glowSumProg ? drawGlow(tex, scene.size) : 0;
   const bool bloom = glowTex != 0;
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, size.x, size.y);
@@ -1041,6 +1116,61 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Setti
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  endPass();
+}
+
+void Renderer::Impl::filterInPlace(GLuint out, glm::ivec2 size, const quality::Settings& q) {
+  beginPass(kCompositePass);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(emptyVao);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, edgeScene.texture);
+  // The glow is queued first: the rasteriser's threads make it while this
+  // one waits for the view to copy it out.
+  size_t k = inPlaceKind(q);
+  const GLuint glowTex = (k & 2) ? drawGlow(edgeScene.texture, size) : 0;
+  if (!glowTex) k &= 1;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, edgeScene.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  constexpr int kTile = 16;
+  const glm::ivec2 tiles = (size + (kTile - 1)) / kTile;
+  if (k != 0 && edgePrograms(k) && edgeTiles.ensure(tiles, 0, false)) {
+    if (glowTex) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, glowTex);
+      glActiveTexture(GL_TEXTURE0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, edgeTiles.fbo);
+    glViewport(0, 0, tiles.x, tiles.y);
+    glUseProgram(edgeTileProgs[k]);
+    gl::set(edgeTileProgs[k], "uThreshold", 0.1f);
+    // Bound again: a target made this frame leaves its unit empty.
+    glBindTexture(GL_TEXTURE_2D, edgeScene.texture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, out);
+    glViewport(0, 0, size.x, size.y);
+    const GLuint filter = edgeFilterProgs[k];
+    glUseProgram(filter);
+    gl::set(filter, "uSceneTexel", 1.0f / glm::vec2(size));
+    gl::set(filter, "uSize", glm::vec2(size));
+    gl::set(filter, "uColumns", tiles.x);
+    gl::set(filter, "uTileSize", static_cast<float>(kTile));
+    if (glowTex) gl::set(filter, "uBloom", q.bloom);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, edgeTiles.texture);
+    glActiveTexture(GL_TEXTURE0);
+    if (!gl::isEs()) glEnable(GL_PROGRAM_POINT_SIZE);
+    glDrawArrays(GL_POINTS, 0, tiles.x * tiles.y);
+    if (!gl::isEs()) glDisable(GL_PROGRAM_POINT_SIZE);
+    stats.drawCalls += 2;
+  }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);

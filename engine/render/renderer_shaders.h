@@ -536,10 +536,17 @@ uniform float uBloom;
 // Luma, near enough for finding edges: red plus green (blue alone rarely
 // makes an edge against its neighbours).
 float luma(vec3 c) { return c.r + c.g; }
+// TOP_DOWN: the scene's rows are stored top down, as the window's are.
+#ifdef TOP_DOWN
+ivec2 src(ivec2 p, ivec2 hi) { return ivec2(p.x, hi.y - p.y); }
+#else
+ivec2 src(ivec2 p, ivec2 hi) { return p; }
+#endif
 void main() {
 #ifdef FULL_SIZE
   ivec2 p = ivec2(gl_FragCoord.xy);
-  vec3 c = texelFetch(uScene, p, 0).rgb;
+  ivec2 hi = textureSize(uScene, 0) - 1;
+  vec3 c = texelFetch(uScene, src(p, hi), 0).rgb;
 #else
   vec3 c = textureLod(uScene, vUv, 0.0).rgb;
 #endif
@@ -555,10 +562,9 @@ void main() {
   vec3 ce = c + side.x * dFdx(c);
   vec3 cn = c + side.y * dFdy(c);
   // Texel fetches outside the picture are undefined: the border repeats.
-  ivec2 hi = textureSize(uScene, 0) - 1;
   ivec2 other = clamp(p - ivec2(side), ivec2(0), hi);
-  vec3 cw = texelFetch(uScene, ivec2(other.x, p.y), 0).rgb;
-  vec3 cs = texelFetch(uScene, ivec2(p.x, other.y), 0).rgb;
+  vec3 cw = texelFetch(uScene, src(ivec2(other.x, p.y), hi), 0).rgb;
+  vec3 cs = texelFetch(uScene, src(ivec2(p.x, other.y), hi), 0).rgb;
   float m = luma(c), n = luma(cn), s = luma(cs), e = luma(ce), w = luma(cw);
   // Blend along the edge: with the row's neighbours where luma changes
   // from north to south, the column's where it changes east to west. How
@@ -587,10 +593,99 @@ void main() {
   c = mix(c, a, edge);
 #endif
 #ifdef BLOOM
-  vec3 glow = textureLod(uGlow, vUv, 0.0).rgb;
+#ifdef TOP_DOWN
+  vec2 uv = vec2(gl_FragCoord.x * uSceneTexel.x, 1.0 - gl_FragCoord.y * uSceneTexel.y);
+#else
+  vec2 uv = vUv;
+#endif
+  vec3 glow = textureLod(uGlow, uv, 0.0).rgb;
   c = sqrt(c * c + glow * glow * (2.0 * uBloom));
 #endif
   oColor = vec4(c, 1.0);
+}
+)";
+
+// A view at full size filtered in place (FXAA), or with glow (BLOOM): it
+// is copied to the output as it is, then only the 16x16 tiles where the
+// composite would change something are drawn again by it (FULL_SIZE). A
+// software rasteriser pays for each pixel of a pass, and most tiles of a
+// frame are flat and far from any lamp.
+// First each tile: 1 where the luma of every other pixel, over the tile and
+// the ring round it (an edge on its border changes the pixels on both
+// sides), spans more than uThreshold (the filter leaves pixels whose
+// neighbours differ by less than about 0.1 as they are), or where the glow
+// under it or beside it is more than a faint tail. Single texels: a
+// software rasteriser pays several times as much for a filtered read.
+inline constexpr const char* kEdgeTileFragment = R"(
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uScene;
+uniform float uThreshold;
+#ifdef BLOOM
+uniform sampler2D uGlow;  // at a quarter of the scene's size
+#endif
+// TOP_DOWN: the scene's rows are stored top down, as the window's are.
+ivec2 src(ivec2 p, ivec2 hi) {
+#ifdef TOP_DOWN
+  p.y = hi.y - p.y;
+#endif
+  return p;
+}
+void main() {
+  ivec2 t = ivec2(gl_FragCoord.xy) * 16;
+  ivec2 hi = textureSize(uScene, 0) - 1;
+  float on = 0.0;
+#ifdef FXAA
+  float lo = 2.0, up = 0.0;
+  for (int y = -1; y <= 17; y += 2) {
+    for (int x = -1; x <= 17; x += 2) {
+      vec3 c = texelFetch(uScene, src(clamp(t + ivec2(x, y), ivec2(0), hi), hi), 0).rgb;
+      float l = c.r + c.g;
+      lo = min(lo, l);
+      up = max(up, l);
+    }
+  }
+  on = step(uThreshold, up - lo);
+#endif
+#ifdef BLOOM
+  ivec2 ghi = textureSize(uGlow, 0) - 1;
+  // The glow's rows run as the scene's: the tile's lowest row in them.
+#ifdef TOP_DOWN
+  ivec2 g = ivec2(t.x, hi.y - t.y - 15) / 4;
+#else
+  ivec2 g = t / 4;
+#endif
+  float glow = 0.0;
+  for (int y = -1; y <= 4; ++y) {
+    for (int x = -1; x <= 4; ++x) {
+      vec3 c = texelFetch(uGlow, clamp(g + ivec2(x, y), ivec2(0), ghi), 0).rgb;
+      glow = max(glow, max(c.r, max(c.g, c.b)));
+    }
+  }
+  on = max(on, step(0.01, glow));
+#endif
+  oColor = vec4(on, 0.0, 0.0, 1.0);
+}
+)";
+
+// A point the size of a tile for each tile with an edge: the rasteriser
+// takes a point as a square, where a quad's two triangles would share a
+// diagonal whose 4x4 blocks it shades twice. Every other tile's point lies
+// off screen and draws nothing. A point whose centre leaves the picture is
+// dropped: the last tiles of a picture whose size is not a multiple of the
+// tile's have theirs moved in to half a pixel from the border (the pixels
+// they then cover twice come out the same, read from the scene).
+inline constexpr const char* kEdgeTileVertex = R"(
+out vec2 vUv;
+uniform sampler2D uTiles;
+uniform vec2 uSize;  // of the picture, in pixels
+uniform int uColumns;
+uniform float uTileSize;  // in pixels
+void main() {
+  ivec2 t = ivec2(gl_VertexID % uColumns, gl_VertexID / uColumns);
+  vec2 p = min((vec2(t) + 0.5) * uTileSize, uSize - 0.5) / uSize * 2.0 - 1.0;
+  vUv = p * 0.5 + 0.5;
+  gl_PointSize = uTileSize;
+  gl_Position = texelFetch(uTiles, t, 0).r > 0.5 ? vec4(p, 0.0, 1.0) : vec4(-2.0, -2.0, 0.0, 1.0);
 }
 )";
 
@@ -608,16 +703,17 @@ void main() {
 }
 )";
 
-// The glow at a quarter and a sixteenth of the scene's size (levels 0 and 2
-// of the glow texture) summed in linear light at the quarter size, stored
-// as sqrt(sum / 2) so that 8 bits keep its faint tail.
+// The glow at a quarter and a sixteenth of the scene's size summed in
+// linear light at the quarter size, stored as sqrt(sum / 2) so that 8 bits
+// keep its faint tail.
 inline constexpr const char* kGlowSumFragment = R"(
 in vec2 vUv;
 layout(location = 0) out vec4 oColor;
 uniform sampler2D uGlow;
+uniform sampler2D uGlowSmall;
 void main() {
   vec4 g1 = texelFetch(uGlow, ivec2(gl_FragCoord.xy), 0);
-  vec4 g2 = textureLod(uGlow, vUv, 2.0);
+  vec4 g2 = textureLod(uGlowSmall, vUv, 0.0);
   vec3 glow = g1.rgb * g1.rgb * g1.a * 0.7 + g2.rgb * g2.rgb * g2.a * 1.1;
   oColor = vec4(sqrt(glow * 0.5), 1.0);
 }
