@@ -90,7 +90,15 @@ class LocalRays {
  private:
   bool gathered_ = false;
   btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};
-  std::vector<btCollisionObject*> near_;  // in the broadphase's visiting order
+  // A gathered object, with what its rays need worked out at its first ray
+  // of the step rather than at every one.
+  struct Near {
+    btCollisionObject* object = nullptr;
+    bool looked = false;
+    const MeshRayIndex* mesh = nullptr;
+    btTransform toLocal = btTransform::getIdentity();
+  };
+  std::vector<Near> near_;  // in the broadphase's visiting order
   std::vector<uint32_t> scratch_;
 };
 // The body's btRigidBody, with pending changes applied first. Its pointer

@@ -142,9 +142,8 @@ struct MeshRayCallback : btTriangleRaycastCallback {
 // Bullet's ray test against one mesh (btCollisionWorld::rayTestSingle for a
 // btBvhTriangleMeshShape), with the tree walk replaced by the grid.
 void rayTestMesh(const MeshRayIndex& index, const btVector3& from, const btVector3& to, const btCollisionObject& o,
-                 btCollisionWorld::RayResultCallback& cb, std::vector<uint32_t>& scratch) {
+                 const btTransform& toLocal, btCollisionWorld::RayResultCallback& cb, std::vector<uint32_t>& scratch) {
   const btTransform& world = o.getWorldTransform();
-  const btTransform toLocal = world.inverse();
   const btVector3 source = toLocal * from;
   const btVector3 target = toLocal * to;
   MeshRayCallback rcb(source, target, cb, &o, world);
@@ -168,18 +167,29 @@ void rayTestMesh(const MeshRayIndex& index, const btVector3& from, const btVecto
   constexpr btScalar kSlack = btScalar(0.01);
   const int xa = index.cellX(boxLo.x() - kSlack), xb = index.cellX(boxHi.x() + kSlack);
   const int za = index.cellZ(boxLo.z() - kSlack), zb = index.cellZ(boxHi.z() + kSlack);
-  scratch.clear();
-  for (int z = za; z <= zb; ++z) {
-    for (int x = xa; x <= xb; ++x) {
-      const size_t c = static_cast<size_t>(z * index.nx + x);
-      scratch.insert(scratch.end(), index.inCell.begin() + index.first[c], index.inCell.begin() + index.first[c + 1]);
+  // One cell (a wheel's ray, nearly always) lists its leaves in order as
+  // they are; more are merged into the tree's order.
+  const uint32_t* begin;
+  const uint32_t* end;
+  if (xa == xb && za == zb) {
+    const size_t c = static_cast<size_t>(za * index.nx + xa);
+    begin = index.inCell.data() + index.first[c];
+    end = index.inCell.data() + index.first[c + 1];
+  } else {
+    scratch.clear();
+    for (int z = za; z <= zb; ++z) {
+      for (int x = xa; x <= xb; ++x) {
+        const size_t c = static_cast<size_t>(z * index.nx + x);
+        scratch.insert(scratch.end(), index.inCell.begin() + index.first[c], index.inCell.begin() + index.first[c + 1]);
+      }
     }
-  }
-  if (xa != xb || za != zb) {
     std::sort(scratch.begin(), scratch.end());
     scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+    begin = scratch.data();
+    end = begin + scratch.size();
   }
-  for (uint32_t i : scratch) {
+  for (const uint32_t* it = begin; it != end; ++it) {
+    const uint32_t i = *it;
     const MeshRayIndex::Leaf& leaf = index.leaves[i];
     if (!testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, leaf.qmin, leaf.qmax)) continue;
     btScalar param = 1.0;
@@ -213,9 +223,11 @@ const MeshRayIndex* meshIndexOf(const btCollisionObject& o) {
 // gathered objects in order, each as rayTest would, gives its very result.
 void LocalRays::gather(btCollisionWorld& world, const btVector3& centre, btScalar reach) {
   struct Collect : btBroadphaseAabbCallback {
-    std::vector<btCollisionObject*>* out;
+    std::vector<Near>* out;
     bool process(const btBroadphaseProxy* proxy) override {
-      out->push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+      Near n;
+      n.object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      out->push_back(n);
       return true;
     }
   } collect;
@@ -240,15 +252,21 @@ void LocalRays::rayTest(btCollisionWorld& world, const btVector3& from, const bt
   btVector3 rayLo = from, rayHi = from;
   rayLo.setMin(to);
   rayHi.setMax(to);
-  for (btCollisionObject* o : near_) {
+  for (Near& n : near_) {
+    btCollisionObject* o = n.object;
     // As Bullet's own ray callback: nothing can come closer than a hit at 0.
     if (cb.m_closestHitFraction == btScalar(0)) break;
     const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
     // Bounds the ray's own box misses, the ray misses too.
     if (!TestAabbAgainstAabb2(rayLo, rayHi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
     if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
-    if (const MeshRayIndex* index = meshIndexOf(*o)) {
-      rayTestMesh(*index, from, to, *o, cb, scratch_);
+    if (!n.looked) {
+      n.looked = true;
+      n.mesh = meshIndexOf(*o);
+      if (n.mesh) n.toLocal = o->getWorldTransform().inverse();
+    }
+    if (n.mesh) {
+      rayTestMesh(*n.mesh, from, to, *o, n.toLocal, cb, scratch_);
     } else {
       btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);
     }
