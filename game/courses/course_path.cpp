@@ -332,8 +332,12 @@ std::optional<CoursePath> CoursePath::build(const CourseDesc& desc, std::string&
     path.boundsMin_ = glm::min(path.boundsMin_, p.position - glm::vec3(p.halfWidth));
     path.boundsMax_ = glm::max(path.boundsMax_, p.position + glm::vec3(p.halfWidth));
   }
-  path.positions_.reserve(pts.size());
-  for (const CoursePoint& p : pts) path.positions_.push_back(p.position);
+  for (auto* axis : {&path.xs_, &path.ys_, &path.zs_}) axis->reserve(pts.size());
+  for (const CoursePoint& p : pts) {
+    path.xs_.push_back(p.position.x);
+    path.ys_.push_back(p.position.y);
+    path.zs_.push_back(p.position.z);
+  }
   return path;
 }
 
@@ -379,29 +383,39 @@ glm::quat CoursePath::frame(float distance) const {
   return yaw * pitch * roll;
 }
 
+// The distances of a block at once, then the first strictly nearer one in
+// order: the very answer of comparing them one by one.
+void CoursePath::nearestIn(const glm::vec3& p, size_t from, size_t to, size_t& best, float& bestD) const {
+  constexpr size_t kBlock = 32;
+  float d2[kBlock];
+  for (size_t b = from; b < to; b += kBlock) {
+    const size_t n = std::min(kBlock, to - b);
+    const float* xs = xs_.data() + b;
+    const float* ys = ys_.data() + b;
+    const float* zs = zs_.data() + b;
+    for (size_t j = 0; j < n; ++j) {
+      const float dx = xs[j] - p.x, dy = ys[j] - p.y, dz = zs[j] - p.z;
+      d2[j] = dx * dx + dz * dz + 4.0f * dy * dy;  // height counts more: crossings
+    }
+    for (size_t j = 0; j < n; ++j) {
+      if (d2[j] < bestD) {
+        bestD = d2[j];
+        best = b + j;
+      }
+    }
+  }
+}
+
 size_t CoursePath::nearest(const glm::vec3& p, size_t hint) const {
-  auto dist2 = [&](size_t i) {
-    glm::vec3 d = positions_[i] - p;
-    return d.x * d.x + d.z * d.z + 4.0f * d.y * d.y;  // height counts more: crossings
-  };
   hint = std::min(hint, points_.size() - 1);
   const size_t lo = hint > 30 ? hint - 30 : 0;
   const size_t hi = std::min(points_.size(), hint + 60);
+  const float dx = xs_[hint] - p.x, dy = ys_[hint] - p.y, dz = zs_[hint] - p.z;
   size_t best = hint;
-  float bestD = dist2(hint);
-  for (size_t i = lo; i < hi; ++i) {
-    if (float d = dist2(i); d < bestD) {
-      bestD = d;
-      best = i;
-    }
-  }
+  float bestD = dx * dx + dz * dz + 4.0f * dy * dy;
+  nearestIn(p, lo, hi, best, bestD);
   if (bestD < 400.0f) return best;
-  for (size_t i = 0; i < points_.size(); ++i) {
-    if (float d = dist2(i); d < bestD) {
-      bestD = d;
-      best = i;
-    }
-  }
+  nearestIn(p, 0, points_.size(), best, bestD);
   return best;
 }
 

@@ -61,9 +61,10 @@ class CoursePath {
 
  private:
   std::vector<CoursePoint> points_;
-  // The points' positions alone, packed: what nearest() scans, several
-  // times a frame.
-  std::vector<glm::vec3> positions_;
+  // The points' positions alone, a row per axis: what nearest() scans,
+  // several times a frame, in blocks the compiler vectorises.
+  std::vector<float> xs_, ys_, zs_;
+  void nearestIn(const glm::vec3& p, size_t from, size_t to, size_t& best, float& bestD) const;
   float finish_ = 0.0f;
   float lowest_ = 0.0f;
   glm::vec3 boundsMin_{0.0f}, boundsMax_{0.0f};
