@@ -9,6 +9,7 @@ int g_level = kLow;
 bool g_adaptive = true;
 float g_fixedScale = 0.0f;
 Multisample g_multisample = Multisample::kAuto;
+TiledFilter g_tiledFilter = TiledFilter::kAuto;
 }  // namespace
 
 int level() { return g_level; }
@@ -54,6 +55,8 @@ Settings settings(int level) {
 
 Multisample multisample() { return g_multisample; }
 void setMultisample(Multisample mode) { g_multisample = mode; }
+TiledFilter tiledFilter() { return g_tiledFilter; }
+void setTiledFilter(TiledFilter mode) { g_tiledFilter = mode; }
 
 const char* name(int level) {
   switch (level) {

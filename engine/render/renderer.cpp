@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <epoxy/gl.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <string>
@@ -145,6 +147,7 @@ struct Renderer::Impl {
   std::array<GLuint, 8> composites{};
   std::array<bool, 8> compositeFailed{};
   bool software = false;  // a software rasteriser: no multisampling by default
+  bool fewThreads = false;  // and one with at most four threads
   int directResolve = -1;  // whether a multisampled scene resolves straight into the output; -1 not yet known
   std::array<LitProgram, kLitVariants> lits{};
   LitPass litPass;
@@ -635,6 +638,13 @@ struct Renderer::Impl {
   // filter or the glow changes something.
   bool filtersInPlace(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) {
     const size_t k = inPlaceKind(q);
+    switch (quality::tiledFilter()) {
+      case quality::TiledFilter::kOff: return false;
+      case quality::TiledFilter::kAuto:
+        if (!fewThreads) return false;
+        break;
+      default: break;
+    }
     return k != 0 && q.compositeAtFullSize && sceneSize == size && samples(q) == 0 && edgePrograms(k);
   }
   bool edgePrograms(size_t k) {
@@ -785,6 +795,15 @@ std::unique_ptr<Renderer> Renderer::create(Engine& engine, DrawableSize size) {
     }
     log::info(impl->software ? "Renderer: a software rasteriser; edges are smoothed by an edge filter"
                              : "Renderer: edges are smoothed by multisampling");
+    // Its threads: as many as the process may run on, unless set.
+    int threads = 0;
+    if (const char* n = std::getenv("LP_NUM_THREADS")) threads = std::atoi(n);
+    if (threads <= 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      threads = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 16;
+    }
+    impl->fewThreads = impl->software && threads <= 4;
   }
   impl->depthProg = gl::buildProgram("shadow", shaders::kDepthVertex, shaders::kDepthFragment);
   impl->sky = gl::buildProgram("sky", shaders::kSkyVertex, Impl::skySource());

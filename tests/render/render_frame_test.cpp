@@ -218,6 +218,7 @@ TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
     ~Guard() {
       sl::quality::setFixedResolutionScale(0.0f);
       sl::quality::setMultisample(sl::quality::Multisample::kAuto);
+      sl::quality::setTiledFilter(sl::quality::TiledFilter::kAuto);
     }
   } guard;
   buildScene();
@@ -234,15 +235,19 @@ TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
     float scale;
     sl::quality::Multisample msaa;
     bool composited;
+    sl::quality::TiledFilter tiles = sl::quality::TiledFilter::kOff;
   } cases[] = {
       {"scaled", 0.9f, sl::quality::Multisample::kOff, true},
       {"full size", 1.0f, sl::quality::Multisample::kOff, q.compositeAtFullSize},
+      {"full size, by tiles", 1.0f, sl::quality::Multisample::kOff, q.compositeAtFullSize,
+       sl::quality::TiledFilter::kOn},
       {"multisampled", 1.0f, sl::quality::Multisample::kOn, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sl::quality::setFixedResolutionScale(c.scale);
     sl::quality::setMultisample(c.msaa);
+    sl::quality::setTiledFilter(c.tiles);
     for (int i = 0; i < 2; ++i) {
       window_->clear();
       engine_->frame(1.0 / 60.0);
@@ -284,6 +289,35 @@ TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
     } else {
       EXPECT_LT(lift, 12) << "a glow where the level has none";
     }
+  }
+}
+
+// A full-size view drawn again only in its tiles with an edge or a glow
+// shows what the one pass over the whole picture shows, in the window and
+// from the first frame on, as the view turns.
+TEST_P(RenderFrame, AViewFilteredByTilesShowsWhatTheWholePassShows) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  struct Guard {
+    ~Guard() { sl::quality::setTiledFilter(sl::quality::TiledFilter::kAuto); }
+  } guard;
+  buildScene();
+  auto lamp = sl::Material::make({1.0f, 0.9f, 0.6f, 1.0f});
+  lamp->setEmissive({1.6f, 1.4f, 1.0f});
+  lamp->setUnlit(true);
+  sl::Object& bulb = engine_->create("Lamp");
+  bulb.setLocalPosition({-2.2f, 1.0f, 5.0f});
+  bulb.add<sl::MeshRenderer>(sl::meshes::box({0.25f, 0.25f, 0.25f}), lamp);
+  sl::Object* cam = engine_->findAnyByName("Cam");
+  ASSERT_TRUE(cam);
+  const int w = window_->drawableWidth(), h = window_->drawableHeight();
+  for (int i = 0; i < 3; ++i) {
+    cam->setLocalEuler({0, 2.0f * static_cast<float>(i), 0});
+    sl::quality::setTiledFilter(sl::quality::TiledFilter::kOn);
+    engine_->frame(1.0 / 60.0);
+    sl::quality::setTiledFilter(sl::quality::TiledFilter::kOff);
+    const int differing = differsFromAFreshFrame(*window_);
+    EXPECT_LT(differing, w * h / 2000) << "frame " << i << ": " << differing << " pixels differ";
+    window_->present(false);
   }
 }
 
