@@ -176,7 +176,7 @@ class Object : public RefTarget {
     const std::type_info* type = nullptr;
     const void* component = nullptr;
   };
-  mutable std::array<Found, 4> found_{};
+  mutable std::array<Found, 8> found_{};
   mutable uint8_t foundNext_ = 0;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

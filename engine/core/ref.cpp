@@ -3,11 +3,6 @@
 namespace sl {
 namespace detail {
 
-std::vector<RefSlot>& refSlots() {
-  static std::vector<RefSlot> slots;
-  return slots;
-}
-
 static std::vector<uint32_t>& freeSlots() {
   static std::vector<uint32_t> free;
   return free;

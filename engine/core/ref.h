@@ -12,8 +12,12 @@ struct RefSlot {
   RefTarget* target = nullptr;
   uint32_t generation = 1;
 };
-// Process-wide table: everything runs on the main thread.
-std::vector<RefSlot>& refSlots();
+// Process-wide table: everything runs on the main thread. Inline, as every
+// Ref read goes through it.
+inline std::vector<RefSlot>& refSlots() {
+  static std::vector<RefSlot> slots;
+  return slots;
+}
 }  // namespace detail
 
 // Base of everything a Ref can point at. Each target takes a slot; when it is
