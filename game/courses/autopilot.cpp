@@ -185,12 +185,19 @@ size_t Autopilot::pointIndex(const CoursePath& path, float distance) {
   return std::min(static_cast<size_t>(it - pts.begin()), pts.size() - 1);
 }
 
-float Autopilot::plannedSpeed(const CoursePath& path, float distance) const {
+float Autopilot::plannedSpeed(const CoursePath& path, float distance, size_t* from) const {
   const auto& pts = path.points();
   if (planned_ != &path || speeds_.size() != pts.size()) return path.at(distance).speed;
   if (distance <= pts.front().distance) return speeds_.front();
   if (distance >= pts.back().distance) return speeds_.back();
-  const size_t b = pointIndex(path, distance);
+  size_t b;
+  if (from && *from > 0 && *from < pts.size() && pts[*from - 1].distance < distance) {
+    // The first point not short of the distance, as the search finds it.
+    for (b = *from; pts[b].distance < distance;) ++b;
+  } else {
+    b = pointIndex(path, distance);
+  }
+  if (from) *from = b;
   const float t = (distance - pts[b - 1].distance) / std::max(1e-6f, pts[b].distance - pts[b - 1].distance);
   return speeds_[b - 1] + (speeds_[b] - speeds_[b - 1]) * t;
 }
@@ -285,7 +292,8 @@ sl::DriveInput Autopilot::steerAndSpeed(const CoursePath& path, sl::VehicleContr
   // Speed: the lowest target over the next moments, so it brakes in time.
   float target = 1e9f;
   const float span = std::max(4.0f, v * 0.7f);
-  for (float s = 0.0f; s <= span; s += 2.0f) target = std::min(target, plannedSpeed(path, progress_ + s));
+  size_t from = 0;
+  for (float s = 0.0f; s <= span; s += 2.0f) target = std::min(target, plannedSpeed(path, progress_ + s, &from));
   const float err = target - vF;
   if (err > -0.5f) in.gas = std::clamp(err * 0.5f + 0.15f, 0.0f, 1.0f);
   if (err < -1.0f && vF > 1.0f) in.brake = std::clamp((-err - 1.0f) * 0.25f, 0.0f, 1.0f);

@@ -63,7 +63,9 @@ class Autopilot : public sl::Component {
   // The path's target speeds with the boost pads' entry speeds worked in,
   // redone when the path changes.
   void plan(const CoursePath& path, const sl::VehicleTuning& tuning);
-  float plannedSpeed(const CoursePath& path, float distance) const;
+  // `from`, if given, is a point at or before the answer's (an earlier,
+  // nearer distance's); it is moved on to this one's.
+  float plannedSpeed(const CoursePath& path, float distance, size_t* from = nullptr) const;
   // Braking all the way, would a boost from here take the car over the plan?
   bool boostOvershoots(const CoursePath& path, const sl::VehicleTuning& t, float s, float v, float seconds) const;
   static size_t pointIndex(const CoursePath& path, float distance);
