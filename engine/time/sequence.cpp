@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <sanitizer/asan_interface.h>
 #include <string>
 
 #include "engine/core/component.h"
@@ -9,6 +10,86 @@
 #include "engine/time/clock.h"
 
 namespace sl {
+
+namespace detail {
+namespace {
+
+// Blocks in steps of 64 bytes up to 4 KiB, at most kKeep of each size kept.
+constexpr std::size_t kStep = 64, kClasses = 64, kKeep = 32;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct BlockPool {
+  FreeBlock* head[kClasses] = {};
+  unsigned count[kClasses] = {};
+  ~BlockPool();
+};
+
+// Set once this thread's pool is gone: frees that come later (static
+// destructors) go straight back to the heap.
+thread_local bool t_poolGone = false;
+thread_local BlockPool t_pool;
+
+BlockPool::~BlockPool() {
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    while (FreeBlock* b = head[c]) {
+      ASAN_UNPOISON_MEMORY_REGION(b, (c + 1) * kStep);
+      head[c] = b->next;
+      ::operator delete(b);
+    }
+  }
+  t_poolGone = true;
+}
+
+std::size_t sizeClass(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kStep; }
+
+}  // namespace
+
+void* seqAllocate(std::size_t bytes) {
+  const std::size_t c = sizeClass(bytes);
+  if (c >= kClasses) return ::operator new(bytes);
+  // Always the whole class: another thread may keep the block when freed.
+  if (FreeBlock* b = t_poolGone ? nullptr : t_pool.head[c]) {
+    ASAN_UNPOISON_MEMORY_REGION(b, (c + 1) * kStep);
+    t_pool.head[c] = b->next;
+    --t_pool.count[c];
+    return b;
+  }
+  return ::operator new((c + 1) * kStep);
+}
+
+void seqFree(void* p, std::size_t bytes) noexcept {
+  if (!p) return;
+  const std::size_t c = sizeClass(bytes);
+  if (c >= kClasses || t_poolGone || t_pool.count[c] >= kKeep) {
+    ::operator delete(p);
+    return;
+  }
+  auto* b = static_cast<FreeBlock*>(p);
+  b->next = t_pool.head[c];
+  t_pool.head[c] = b;
+  ++t_pool.count[c];
+  // A kept block stays off limits to the address sanitizer until reused.
+  ASAN_POISON_MEMORY_REGION(b, (c + 1) * kStep);
+}
+
+namespace {
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(seqAllocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { seqFree(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const { return true; }
+};
+}  // namespace
+
+}  // namespace detail
 
 std::coroutine_handle<> Seq::FinalAwaiter::await_suspend(Handle h) noexcept {
   auto& p = h.promise();
@@ -109,7 +190,7 @@ detail::WaitAwaiter waitFor(const SeqHandle& other) {
 SequenceScheduler::~SequenceScheduler() { stopAll(); }
 
 SeqHandle SequenceScheduler::start(Component* owner, Seq seq) {
-  auto state = std::make_shared<SeqState>();
+  auto state = std::allocate_shared<SeqState>(detail::PoolAllocator<SeqState>{});
   if (!seq.handle()) {
     state->done = true;
     return SeqHandle(state);
@@ -120,7 +201,14 @@ SeqHandle SequenceScheduler::start(Component* owner, Seq seq) {
     state->failed = true;
     return SeqHandle(state);
   }
-  auto runner = std::make_unique<SeqRunner>();
+  std::unique_ptr<SeqRunner> runner;
+  if (!spare_.empty()) {
+    runner = std::move(spare_.back());
+    spare_.pop_back();
+    *runner = SeqRunner{};
+  } else {
+    runner = std::make_unique<SeqRunner>();
+  }
   SeqRunner* r = runner.get();
   r->scheduler = this;
   r->state = state;
@@ -167,7 +255,20 @@ void SequenceScheduler::finish(SeqRunner* r) {
 
 void SequenceScheduler::compact() {
   if (finishedPending_ == 0) return;
-  std::erase_if(runners_, [](const auto& p) { return p->finished && !p->running; });
+  // Finished runners keep their flag while spare, so a pointer still held
+  // to one (stopOwnedBy's list) sees it finished.
+  std::size_t kept = 0;
+  for (auto& p : runners_) {
+    if (p->finished && !p->running) {
+      p->owner = {};
+      p->state.reset();
+      if (spare_.size() < 64) spare_.push_back(std::move(p));
+    } else {
+      if (&runners_[kept] != &p) runners_[kept] = std::move(p);
+      ++kept;
+    }
+  }
+  runners_.resize(kept);
   finishedPending_ = 0;
   for (auto& p : runners_) finishedPending_ += p->finished ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,14 @@ class Clock;
 class Component;
 class SequenceScheduler;
 struct SeqRunner;
+
+namespace detail {
+// Sequences start again and again (blinking hints, repeating loaders); their
+// frames and bookkeeping come from per-thread free lists so a steady frame
+// does not touch the heap.
+void* seqAllocate(std::size_t bytes);
+void seqFree(void* p, std::size_t bytes) noexcept;
+}  // namespace detail
 
 // What a running sequence shares with whoever holds its handle.
 struct SeqState {
@@ -43,6 +52,9 @@ class Seq {
     SeqRunner* runner = nullptr;
     std::coroutine_handle<> continuation;
     std::any value;
+
+    static void* operator new(std::size_t n) { return detail::seqAllocate(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { detail::seqFree(p, n); }
 
     Seq get_return_object() { return Seq(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -185,6 +197,7 @@ class SequenceScheduler {
 
   const Clock& clock_;
   std::vector<std::unique_ptr<SeqRunner>> runners_;
+  std::vector<std::unique_ptr<SeqRunner>> spare_;  // finished, kept for the next start
   bool ticking_ = false;
   size_t finishedPending_ = 0;
 };

@@ -190,4 +190,31 @@ TEST(Sequence, InvokeAndRepeat) {
   EXPECT_EQ(rep, 5);
 }
 
+// Finished sequences hand their bookkeeping to the next one started: an old
+// handle must stay done and must not reach the newcomer.
+TEST(Sequence, AHandleOfAFinishedSequenceNeverReachesTheOneStartedAfterIt) {
+  sl::Engine e;
+  auto& o = e.create("o").add<Owner>();
+  std::vector<std::string> log;
+  sl::SeqHandle first = o.startSequence(steps(log));
+  e.frame(kDt);
+  e.frame(kDt);
+  ASSERT_TRUE(first.done());
+  e.frame(kDt);  // the finished one is tidied away
+  for (int round = 0; round < 3; ++round) {
+    int ticks = 0;
+    sl::SeqHandle next = o.startSequence(forever(ticks));
+    first.stop();
+    e.frame(kDt);
+    EXPECT_TRUE(first.done());
+    EXPECT_FALSE(first.failed());
+    EXPECT_TRUE(next.running()) << "round " << round;
+    EXPECT_EQ(ticks, 2);
+    next.stop();
+    e.frame(kDt);
+    EXPECT_TRUE(next.done());
+    first = next;
+  }
+}
+
 }  // namespace
