@@ -488,6 +488,23 @@ struct Renderer::Impl {
     passCpuStart = processCpuMs();
     if (sampleQuery) glBeginQuery(GL_SAMPLES_PASSED, sampleQuery);
   }
+  // Full-window passes over a texture: no depth, blending or culling, the
+  // texture on unit 0; endScreenPass puts depth back for the next frame.
+  void beginScreenPass(GLuint tex) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(emptyVao);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+  }
+  void endScreenPass() {
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+  }
+
   void endPass() {
     Stats::PassStats& p = stats.passes[static_cast<size_t>(pass)];
     p.drawCalls += stats.drawCalls - passDrawCalls;
@@ -1110,13 +1127,7 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Setti
                       GL_NEAREST);
     tex = resolved.texture;
   }
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glBindVertexArray(emptyVao);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, tex);
+  beginScreenPass(tex);
   const GLuint glowTex = q.bloom > 0.0f && glowProg && glowSumProg ? drawGlow(tex, scene.size) : 0;
   const bool bloom = glowTex != 0;
   glBindFramebuffer(GL_FRAMEBUFFER, out);
@@ -1135,21 +1146,13 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Setti
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
-  glBindVertexArray(0);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
+  endScreenPass();
   endPass();
 }
 
 void Renderer::Impl::filterInPlace(GLuint out, glm::ivec2 size, const quality::Settings& q) {
   beginPass(kCompositePass);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glBindVertexArray(emptyVao);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, edgeScene.texture);
+  beginScreenPass(edgeScene.texture);
   // The glow is queued first: the rasteriser's threads make it while this
   // one waits for the view to copy it out.
   size_t k = inPlaceKind(q);
@@ -1190,9 +1193,7 @@ void Renderer::Impl::filterInPlace(GLuint out, glm::ivec2 size, const quality::S
     if (!gl::isEs()) glDisable(GL_PROGRAM_POINT_SIZE);
     stats.drawCalls += 2;
   }
-  glBindVertexArray(0);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
+  endScreenPass();
   endPass();
 }
 

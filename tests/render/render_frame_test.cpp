@@ -74,6 +74,16 @@ class RenderFrame : public ::testing::TestWithParam<int> {
     engine_.reset();
     sl::quality::setLevel(before_);
   }
+  // A small unlit emissive box beside the road: something to glow.
+  void addLamp() {
+    auto lamp = sl::Material::make({1.0f, 0.9f, 0.6f, 1.0f});
+    lamp->setEmissive({1.6f, 1.4f, 1.0f});
+    lamp->setUnlit(true);
+    sl::Object& bulb = engine_->create("Lamp");
+    bulb.setLocalPosition({-2.2f, 1.0f, 5.0f});
+    bulb.add<sl::MeshRenderer>(sl::meshes::box({0.25f, 0.25f, 0.25f}), lamp);
+  }
+
   // A red box in front of the camera under a sun, a big white label.
   void buildScene() {
     sl::Engine& e = *engine_;
@@ -222,12 +232,7 @@ TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
     }
   } guard;
   buildScene();
-  auto lamp = sl::Material::make({1.0f, 0.9f, 0.6f, 1.0f});
-  lamp->setEmissive({1.6f, 1.4f, 1.0f});
-  lamp->setUnlit(true);
-  sl::Object& bulb = engine_->create("Lamp");
-  bulb.setLocalPosition({-2.2f, 1.0f, 5.0f});
-  bulb.add<sl::MeshRenderer>(sl::meshes::box({0.25f, 0.25f, 0.25f}), lamp);
+  addLamp();
 
   const sl::quality::Settings q = sl::quality::current();
   struct Case {
@@ -301,12 +306,7 @@ TEST_P(RenderFrame, AViewFilteredByTilesShowsWhatTheWholePassShows) {
     ~Guard() { sl::quality::setTiledFilter(sl::quality::TiledFilter::kAuto); }
   } guard;
   buildScene();
-  auto lamp = sl::Material::make({1.0f, 0.9f, 0.6f, 1.0f});
-  lamp->setEmissive({1.6f, 1.4f, 1.0f});
-  lamp->setUnlit(true);
-  sl::Object& bulb = engine_->create("Lamp");
-  bulb.setLocalPosition({-2.2f, 1.0f, 5.0f});
-  bulb.add<sl::MeshRenderer>(sl::meshes::box({0.25f, 0.25f, 0.25f}), lamp);
+  addLamp();
   sl::Object* cam = engine_->findAnyByName("Cam");
   ASSERT_TRUE(cam);
   const int w = window_->drawableWidth(), h = window_->drawableHeight();
