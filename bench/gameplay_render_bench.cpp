@@ -3,10 +3,13 @@
 // the same frame profiled pass by pass (each pass finished and timed on its
 // own: time, pixels that passed the depth test, draw calls, state changes).
 // STUNTLINE_BENCH_SCALE=0.6 draws the 3D view at a fixed scale (default 1).
+// STUNTLINE_BENCH_DUMP=FILE writes each timed frame: its number, frame ms,
+// step ms and the step's own CPU ms (a step far over its CPU time waited).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +31,8 @@ namespace {
 
 using bench::percentile;
 using bench::processCpuMs;
+
+double lastStepCpu = 0.0;  // of the latest frame's step, main thread
 
 // Runs `measure` on level 15 driven by the autopilot, past its first second.
 template <typename Measure>
@@ -52,7 +57,12 @@ void onLevel15(benchmark::State& state, Measure measure) {
     // calls, before the software rasteriser's threads draw what was queued.
     auto frame = [&] {
       const auto t0 = std::chrono::steady_clock::now();
+      timespec c0{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
       host.step();
+      timespec c1{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+      lastStepCpu = (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6;
       const double step = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       window->present(false);
       window->finish();  // a frame counts once it is drawn, not when queued
@@ -73,16 +83,23 @@ void onLevel15(benchmark::State& state, Measure measure) {
 
 void BM_GamePlayFrameLevel15(benchmark::State& state) {
   onLevel15(state, [&state](auto& frame, sl::Renderer& renderer) {
-    std::vector<double> ms, steps;
+    std::vector<double> ms, steps, stepCpu;
     // CPU time of every thread (the software rasteriser's workers included):
     // the work a frame takes, steadier than wall time on a shared machine.
     const double cpu0 = processCpuMs();
     for (auto _ : state) {
       const auto t0 = std::chrono::steady_clock::now();
       steps.push_back(frame());
+      stepCpu.push_back(lastStepCpu);
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["all_threads_cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(ms.size());
+    if (const char* dump = std::getenv("STUNTLINE_BENCH_DUMP")) {
+      if (FILE* f = std::fopen(dump, "w")) {
+        for (size_t i = 0; i < ms.size(); ++i) std::fprintf(f, "%zu %.3f %.3f %.3f\n", i, ms[i], steps[i], stepCpu[i]);
+        std::fclose(f);
+      }
+    }
     state.counters["median_ms"] = percentile(ms, 0.5);
     state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["max_ms"] = percentile(ms, 1.0);

@@ -71,7 +71,6 @@ std::unique_ptr<FontAtlas> FontAtlas::open() {
   }
   auto atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
   atlas->path_ = path;
-  glGenTextures(1, &atlas->texture_);
   atlas->reset();
   if (!atlas->bucket(28).font) return nullptr;
   return atlas;
@@ -83,16 +82,27 @@ FontAtlas::~FontAtlas() {
 }
 
 void FontAtlas::reset() {
+  pixels_.assign(static_cast<size_t>(atlasSize_ * atlasSize_), 0);
+  dirty_ = true;
+  shelfX_ = shelfY_ = shelfH_ = 0;
+  for (auto& b : buckets_) b->glyphs.clear();
+}
+
+GLuint FontAtlas::texture() {
+  if (!dirty_ && texture_) return texture_;
+  // A whole new texture rather than an update of one in use: about a
+  // megabyte copied, a few times while a scene's texts first show.
+  if (texture_) glDeleteTextures(1, &texture_);
+  glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
-  std::vector<uint8_t> zero(static_cast<size_t>(atlasSize_ * atlasSize_), 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlasSize_, atlasSize_, 0, GL_RED, GL_UNSIGNED_BYTE, zero.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlasSize_, atlasSize_, 0, GL_RED, GL_UNSIGNED_BYTE, pixels_.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  shelfX_ = shelfY_ = shelfH_ = 0;
-  for (auto& b : buckets_) b->glyphs.clear();
+  dirty_ = false;
+  return texture_;
 }
 
 FontAtlas::Bucket& FontAtlas::bucket(float pixels) {
@@ -144,14 +154,12 @@ const FontAtlas::Glyph* FontAtlas::glyph(Bucket& b, uint32_t cp) {
       reset();
       return glyph(b, cp);
     }
-    std::vector<uint8_t> alpha(static_cast<size_t>(w * h));
     for (int y = 0; y < h; ++y) {
       const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-      for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(row[x] >> 24);
+      uint8_t* to = pixels_.data() + static_cast<size_t>((shelfY_ + y) * atlasSize_ + shelfX_);
+      for (int x = 0; x < w; ++x) to[x] = static_cast<uint8_t>(row[x] >> 24);
     }
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w, h, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+    dirty_ = true;
     const float inv = 1.0f / static_cast<float>(atlasSize_);
     g.uvMin = glm::vec2(static_cast<float>(shelfX_), static_cast<float>(shelfY_)) * inv;
     g.uvMax = glm::vec2(static_cast<float>(shelfX_ + w), static_cast<float>(shelfY_ + h)) * inv;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,7 +34,11 @@ class FontAtlas {
   static std::unique_ptr<FontAtlas> open();
   ~FontAtlas();
 
-  GLuint texture() const { return texture_; }
+  // The atlas for a draw. Glyphs added since the last call go up first, into
+  // a new texture: draws already queued this frame keep reading the old one,
+  // where writing into it would make a software rasteriser stop and finish
+  // them mid-frame (10-30 ms each time a label shows a new character).
+  GLuint texture();
   // Lines of text wrapped to maxWidth (0: no wrap) at `pixels` size, into
   // `lines` (their strings keep their buffers).
   void layout(std::string_view utf8, float pixels, float maxWidth, std::vector<Line>& lines);
@@ -52,6 +57,8 @@ class FontAtlas {
   std::string path_;
   GLuint texture_ = 0;
   int atlasSize_ = 1024;
+  std::vector<uint8_t> pixels_;  // what the texture holds, glyphs since the last upload included
+  bool dirty_ = false;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
   std::vector<std::unique_ptr<Bucket>> buckets_;
 };
