@@ -32,16 +32,19 @@ constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 uniform vec2 uTarget;
+uniform vec2 uShift;
 out vec2 vUv;
 void main() {
   vUv = aUv;
-  gl_Position = vec4(aPos.x / uTarget.x * 2.0 - 1.0, 1.0 - aPos.y / uTarget.y * 2.0, 0.0, 1.0);
+  vec2 p = aPos + uShift;
+  gl_Position = vec4(p.x / uTarget.x * 2.0 - 1.0, 1.0 - p.y / uTarget.y * 2.0, 0.0, 1.0);
 }
 )";
 
 // Built per MODE (0 picture, 1 rounded rectangle, 2 ellipse, 3 text with
 // alpha in red, 4 soft shadow of a rounded rectangle, 5 a panel: its soft
-// shadow, its face and a light top band in one pass) and FILL (0 none,
+// shadow, its face and a light top band in one pass, 6 a copy of held
+// pixels, one texel each, from texel coordinates in vUv) and FILL (0 none,
 // 1 horizontal, 2 radial): a software rasteriser would run every branch
 // of one program for every pixel.
 constexpr const char* kUiFragment = R"(
@@ -76,7 +79,9 @@ float inside(vec2 q, vec4 box) {
 }
 
 void main() {
-#if MODE == 5
+#if MODE == 6
+  oColor = texelFetch(uTex, ivec2(vUv), 0);
+#elif MODE == 5
   // The three layers blended here as they were once drawn one over another:
   // a software rasteriser pays for every pixel each layer covers.
   vec2 q = vUv * uSize;
@@ -138,12 +143,12 @@ void main() {
 }
 )";
 
-constexpr int kUiModes = 6, kUiFills = 3;
+constexpr int kUiModes = 7, kUiFills = 3;
 
 struct UiProgram {
   GLuint id = 0;
   bool failed = false;  // not tried again every shape
-  GLint uTarget, uColor, uSize, uRadius, uBlur, uGradient, uFillAmount, uFillOrigin, uFillClockwise;
+  GLint uTarget, uShift, uColor, uSize, uRadius, uBlur, uGradient, uFillAmount, uFillOrigin, uFillClockwise;
   GLint uBody, uShadowBox, uShadow, uBand;
 };
 
@@ -249,7 +254,7 @@ struct UiRenderer::Impl {
       return nullptr;
     }
     auto u = [&p](const char* n) { return glGetUniformLocation(p.id, n); };
-    p.uTarget = u("uTarget"), p.uColor = u("uColor"), p.uSize = u("uSize"), p.uRadius = u("uRadius");
+    p.uTarget = u("uTarget"), p.uShift = u("uShift"), p.uColor = u("uColor"), p.uSize = u("uSize"), p.uRadius = u("uRadius");
     p.uBlur = u("uBlur"), p.uGradient = u("uGradient"), p.uFillAmount = u("uFillAmount");
     p.uFillOrigin = u("uFillOrigin"), p.uFillClockwise = u("uFillClockwise");
     p.uBody = u("uBody"), p.uShadowBox = u("uShadowBox"), p.uShadow = u("uShadow"), p.uBand = u("uBand");
@@ -259,6 +264,7 @@ struct UiRenderer::Impl {
     return &p;
   }
   UiProgram& use(int mode, int fill) {
+    if (copying && mode != 6) endCopies();
     UiProgram* p = build(std::clamp(mode, 0, kUiModes - 1), std::clamp(fill, 0, kUiFills - 1));
     if (!p) p = build(1, 0);
     if (p != current) {
@@ -266,6 +272,7 @@ struct UiRenderer::Impl {
       current = p;
     }
     glUniform2f(p->uTarget, static_cast<float>(target.x), static_cast<float>(target.y));
+    glUniform2f(p->uShift, shift.x, shift.y);
     return *p;
   }
 
@@ -291,6 +298,144 @@ struct UiRenderer::Impl {
     }
   }
 
+  // Shapes and texts that look the same frame after frame are drawn once
+  // into a held atlas and copied from it after: a software rasteriser pays
+  // a few nanoseconds a pixel for the copy instead of the shape's maths.
+  // Kept premultiplied (drawn over nothing, like the kept layer), so the
+  // copy blended over the frame equals drawing the item there.
+  struct Held {
+    glm::ivec2 at{0};  // in the atlas, pixels from its top left
+    uint64_t seen = 0;  // the frame it was last asked for
+    uint32_t generation = 0;  // of the atlas that holds it; 0 none
+  };
+  static constexpr int kAtlas = 1024;
+  RenderTarget atlas;
+  bool atlasFailed = false;
+  std::unordered_map<uint64_t, Held> held;
+  // Keys asked for but not held, this frame and the last: kept vectors, so
+  // a label changing every frame allocates nothing.
+  std::vector<uint64_t> seenNow, seenLast;
+  uint32_t generation = 1;
+  uint64_t resetFrame = 0;
+  int shelfX = 0, shelfY = 0, shelfH = 0;
+  glm::vec2 shift{0.0f};  // added to every vertex: where an item is drawn into the atlas
+  GLint outFbo = 0;  // the framebuffer draw() was asked to draw into
+
+  template <typename... T>
+  uint64_t keyOf(const T&... v) {
+    const uint64_t saved = hash;
+    hash = 14695981039346656037ull;
+    (mix(v), ...);
+    const uint64_t key = hash;
+    hash = saved;
+    return key;
+  }
+  bool allocate(glm::ivec2 size, glm::ivec2& at) {
+    if (shelfX + size.x > kAtlas) shelfX = 0, shelfY += shelfH, shelfH = 0;
+    if (shelfY + size.y > kAtlas) return false;
+    at = {shelfX, shelfY};
+    shelfX += size.x;
+    shelfH = std::max(shelfH, size.y);
+    return true;
+  }
+  // Copies the item under `key` covering lo..hi from the atlas, drawing it
+  // there first once it has been asked for two frames running (what changes
+  // every frame, like the speed, is drawn directly and never held). False:
+  // the caller draws it itself.
+  template <typename Draw>
+  bool fromAtlas(uint64_t key, glm::vec2 lo, glm::vec2 hi, Draw&& draw) {
+    if (atlasFailed) return false;
+    const glm::ivec2 ilo(glm::floor(lo)), ihi(glm::ceil(hi));
+    const glm::ivec2 size = ihi - ilo + 1;  // a pixel's gap to the next item
+    if (size.x > kAtlas / 2 || size.y > kAtlas / 2) return false;
+    auto it = held.find(key);
+    if (it == held.end() || it->second.generation != generation) {
+      if (std::find(seenLast.begin(), seenLast.end(), key) == seenLast.end()) {
+        seenNow.push_back(key);
+        return false;
+      }
+      if (it == held.end()) it = held.emplace(key, Held{}).first;
+      if (!fill(it->second, ilo, size, draw)) return false;
+    }
+    Held& h = it->second;
+    h.seen = frame;
+    // Copies in a row go out as one draw.
+    if (!copying) {
+      use(6, 0);
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glBindTexture(GL_TEXTURE_2D, atlas.texture);
+      copying = true;
+    }
+    // Texel coordinates, rows bottom up in the atlas.
+    const glm::vec2 a(ilo), b(ihi), t(h.at);
+    const glm::vec2 e(b - a);
+    quad(a, b, {t.x, kAtlas - t.y}, {t.x + e.x, kAtlas - t.y - e.y});
+    return true;
+  }
+  bool copying = false;  // copies queued in verts, blended premultiplied
+  void endCopies() {
+    if (!copying) return;
+    copying = false;
+    // A text placed since may have bound its font to add glyphs.
+    glBindTexture(GL_TEXTURE_2D, atlas.texture);
+    flush();
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  template <typename Draw>
+  bool fill(Held& h, glm::ivec2 ilo, glm::ivec2 size, Draw&& draw) {
+    if (!atlas.fbo) {
+      if (!atlas.ensure({kAtlas, kAtlas}, 0, false)) {
+        atlasFailed = true;
+        log::warning("UI: no atlas for held shapes; every shape is drawn every frame");
+        return false;
+      }
+      glBindFramebuffer(GL_FRAMEBUFFER, atlas.fbo);
+      glViewport(0, 0, kAtlas, kAtlas);
+      glDisable(GL_SCISSOR_TEST);
+      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glBindTexture(GL_TEXTURE_2D, atlas.texture);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    endCopies();  // they go to the frame, not the atlas
+    glm::ivec2 at;
+    if (!allocate(size, at)) {
+      // Full: start over, but not more than once in a while, or a screen
+      // holding more than fits would draw everything twice every frame.
+      if (resetFrame != 0 && resetFrame + 600 > frame) return false;
+      resetFrame = frame;
+      ++generation;
+      shelfX = shelfY = shelfH = 0;
+      if (!allocate(size, at)) return false;
+    }
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4] = {0, 0, 0, 0};
+    if (scissor) glGetIntegerv(GL_SCISSOR_BOX, box);
+    glBindFramebuffer(GL_FRAMEBUFFER, atlas.fbo);
+    glViewport(0, 0, kAtlas, kAtlas);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(at.x, kAtlas - at.y - size.y, size.x, size.y);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const glm::ivec2 savedTarget = target;
+    const bool savedClipped = clipped;
+    target = glm::ivec2(kAtlas);
+    clipped = false;
+    shift = glm::vec2(at - ilo);
+    draw();
+    shift = glm::vec2(0.0f);
+    target = savedTarget;
+    clipped = savedClipped;
+    if (!scissor) glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outFbo));
+    glViewport(0, 0, target.x, target.y);
+    if (scissor) glScissor(box[0], box[1], box[2], box[3]);
+    h.at = at;
+    h.generation = generation;
+    return true;
+  }
+
   struct Style {
     int mode = 1;
     glm::vec4 color{1.0f};
@@ -301,6 +446,7 @@ struct UiRenderer::Impl {
     const Image* fill = nullptr;
     float turn = 0.0f;  // radians, clockwise on screen
     uint64_t version = 0;  // of a live picture (a video frame)
+    bool live = false;  // a picture whose pixels change under the same name
   };
 
   // One shape in pixel space.
@@ -320,6 +466,17 @@ struct UiRenderer::Impl {
       return;
     }
     if (outside(c - half, c + half)) return;
+    if (s.turn == 0.0f && !s.live) {
+      const float amount = s.fill ? s.fill->fillAmount() : 1.0f;
+      const int origin = s.fill ? static_cast<int>(s.fill->fillOrigin()) : 0;
+      const bool clockwise = s.fill ? s.fill->fillClockwise() : true;
+      const uint64_t key = keyOf(1, a, b, s.mode, method, s.color, s.radius, s.blur, s.gradient, s.texture, amount, origin,
+                                 clockwise, s.texture ? textures->trilinear() : false);
+      if (fromAtlas(key, a, b, [&] { drawShape(a, b, s, method); })) return;
+    }
+    drawShape(a, b, s, method);
+  }
+  void drawShape(glm::vec2 a, glm::vec2 b, const Style& s, int method) {
     const UiProgram& p = use(s.mode, method);
     glUniform4f(p.uColor, s.color.r, s.color.g, s.color.b, s.color.a);
     glUniform2f(p.uSize, b.x - a.x, b.y - a.y);
@@ -354,7 +511,9 @@ struct UiRenderer::Impl {
       return;
     }
     if (outside(lo, hi)) return;
-    const UiProgram& p = use(5, 0);
+    const uint64_t key = keyOf(2, a, b, s.color, radius, s.gradient, shadowAlpha, bandAlpha, scale);
+    auto draw = [&] {
+      const UiProgram& p = use(5, 0);
     glUniform4f(p.uColor, s.color.r, s.color.g, s.color.b, s.color.a);
     glUniform2f(p.uSize, hi.x - lo.x, hi.y - lo.y);
     glUniform1f(p.uRadius, radius);
@@ -367,6 +526,8 @@ struct UiRenderer::Impl {
     glBindTexture(GL_TEXTURE_2D, textures->white());
     quad(lo, hi);
     flush();
+    };
+    if (!fromAtlas(key, lo, hi, draw)) draw();
   }
 
   void drawTree(Object& o, Engine& engine);
@@ -403,6 +564,7 @@ UiRenderer::UiRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 UiRenderer::~UiRenderer() {
   impl_->font.reset();
   impl_->layer.release();
+  impl_->atlas.release();
   glDeleteVertexArrays(1, &impl_->vao);
   glDeleteBuffers(1, &impl_->vbo);
   for (const UiProgram& p : impl_->programs) {
@@ -435,9 +597,14 @@ void UiRenderer::draw(Engine& engine, glm::ivec2 size, const glm::vec4* clip) {
   m.scale = std::min(static_cast<float>(size.x) / Canvas::kReferenceSize.x, static_cast<float>(size.y) / Canvas::kReferenceSize.y);
   m.offset = (glm::vec2(size) - Canvas::kReferenceSize * m.scale) * 0.5f;
 
+  if (!m.dry) {
+    std::swap(m.seenNow, m.seenLast);
+    m.seenNow.clear();
+  }
   // Layouts of labels gone for a while are dropped now and then.
   if (!m.dry && ++m.frame % 600 == 0) {
     std::erase_if(m.labelLayouts, [&m](const auto& kv) { return kv.second.usedFrame + 600 < m.frame; });
+    std::erase_if(m.held, [&m](const auto& kv) { return kv.second.seen + 600 < m.frame; });
   }
   auto& roots = m.roots;
   roots.clear();
@@ -459,12 +626,14 @@ void UiRenderer::draw(Engine& engine, glm::ivec2 size, const glm::vec4* clip) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m.outFbo);
   m.current = nullptr;  // the scene used other programs since
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
   for (auto& [order, root] : roots) m.drawTree(*root, engine);
   if (toast) m.drawToast(*toast);
+  m.endCopies();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }
@@ -621,6 +790,7 @@ void UiRenderer::Impl::drawImage(const Image& img, const UiRect& r) {
   }
   s.mode = tex ? 0 : 1;
   s.texture = tex;
+  s.live = media::LivePicture::isLiveKey(pic);
   // Pictures turn with their object (the on-screen steering wheel).
   const glm::vec3 x = img.object().rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
   if (std::abs(x.y) > 1e-4f) s.turn = -std::atan2(x.y, x.x);
@@ -650,16 +820,23 @@ void UiRenderer::Impl::text(const std::string& str, float pixels, glm::vec2 topL
     hi.y += std::max(1.0f, pixels * 0.06f);  // the shadow below
     if (outside(lo, hi)) return;
   }
-  const UiProgram& p = use(3, 0);
-  glBindTexture(GL_TEXTURE_2D, font->texture());
-  // A soft shadow first keeps white text readable over the sky.
-  for (int pass = 0; pass < 2; ++pass) {
-    const glm::vec2 shift = pass == 0 ? glm::vec2(0.0f, std::max(1.0f, pixels * 0.06f)) : glm::vec2(0.0f);
-    const glm::vec4 c = pass == 0 ? glm::vec4(0.0f, 0.0f, 0.0f, color.a * 0.35f) : color;
-    glUniform4f(p.uColor, c.r, c.g, c.b, c.a);
-    for (const auto& q : glyphQuads) quad(q.min + shift, q.max + shift, q.uvMin, q.uvMax);
-    flush();
-  }
+  const float down = std::max(1.0f, pixels * 0.06f);
+  auto draw = [&] {
+    const UiProgram& p = use(3, 0);
+    glBindTexture(GL_TEXTURE_2D, font->texture());
+    // A soft shadow first keeps white text readable over the sky.
+    for (int pass = 0; pass < 2; ++pass) {
+      const glm::vec2 offset = pass == 0 ? glm::vec2(0.0f, down) : glm::vec2(0.0f);
+      const glm::vec4 c = pass == 0 ? glm::vec4(0.0f, 0.0f, 0.0f, color.a * 0.35f) : color;
+      glUniform4f(p.uColor, c.r, c.g, c.b, c.a);
+      for (const auto& q : glyphQuads) quad(q.min + offset, q.max + offset, q.uvMin, q.uvMax);
+      flush();
+    }
+  };
+  glm::vec2 lo(glyphQuads[0].min), hi(glyphQuads[0].max);
+  for (const auto& q : glyphQuads) lo = glm::min(lo, q.min), hi = glm::max(hi, q.max);
+  hi.y += down;
+  if (!fromAtlas(keyOf(3, str, pixels, topLeft, color), lo, hi, draw)) draw();
 }
 
 // Into `lines`, whose strings keep their buffers: a label whose value changes

@@ -441,6 +441,50 @@ TEST_P(RenderFrame, AStillUiOverAMovingViewShowsAsIfDrawnAfresh) {
   r.setRestWhenStill(false);
 }
 
+// Shapes and texts that stay the same are drawn once into an atlas and
+// copied from it after: the copies must show what drawing them did (a panel
+// with its shadow and band, a circle, a picture, text), and a changed text
+// must show its new value, not the held one.
+TEST_P(RenderFrame, HeldShapesAndTextsLookAsWhenDrawn) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  buildScene();
+  sl::Object& canvas = *engine_->findAnyByName("Canvas");
+  sl::RectTransform::create(canvas, "Panel", {250, 150}, {300, 110}).add<sl::Image>("ui/round").setColor({0.1f, 0.2f, 0.4f, 1});
+  sl::RectTransform::create(canvas, "Dot", {-300, 200}, {90, 90}).add<sl::Image>("ui/circle").setColor({1, 0.8f, 0.1f, 0.8f});
+  sl::RectTransform::create(canvas, "Star", {-100, 200}, {80, 80}).add<sl::Image>("ui/star");
+  sl::Label& badge = sl::RectTransform::create(canvas, "Badge", {250, 150}, {300, 110}).add<sl::Label>("12:34");
+  badge.setFontSize(50);
+  const int w = window_->drawableWidth(), h = window_->drawableHeight();
+  auto frame = [&] {
+    engine_->frame(1.0 / 60.0);
+    std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    window_->present(false);
+    return px;
+  };
+  // Pixels more than a rounding step apart.
+  auto apart = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+      n += std::abs(a[i] - b[i]) > 1 || std::abs(a[i + 1] - b[i + 1]) > 1 || std::abs(a[i + 2] - b[i + 2]) > 1;
+    }
+    return n;
+  };
+  const std::vector<uint8_t> drawn = frame();
+  const int drawnCalls = window_->renderer()->stats().passes[sl::Renderer::kUiPass].drawCalls;
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<uint8_t> held = frame();
+    EXPECT_EQ(apart(drawn, held), 0) << "frame " << i;
+  }
+  EXPECT_LT(window_->renderer()->stats().passes[sl::Renderer::kUiPass].drawCalls, drawnCalls) << "nothing was held";
+  badge.setText("12:35");
+  const std::vector<uint8_t> changed = frame();
+  EXPECT_GT(apart(drawn, changed), 20) << "the old text was shown";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(apart(changed, frame()), 0) << "the new text held, frame " << i;
+}
+
 // A background mesh (the ground far below a course) is drawn after what
 // hides it, however near its centre: its hidden pixels are dropped by the
 // depth test instead of shaded and then drawn over.
