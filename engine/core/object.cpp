@@ -97,6 +97,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
   auto& to = parent ? parent->children_ : engine_->roots_;
   to.push_back(std::move(owned));
   parent_ = parent;
+  moved();
   ++engine_->structureRevision_;
 
   if (keepWorld) {
@@ -104,12 +105,14 @@ void Object::setParent(Object* parent, bool keepWorld) {
     setRotation(worldRot);
     glm::vec3 parentScale = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
     localScale_ = worldScale / glm::max(glm::abs(parentScale), glm::vec3(1e-6f)) * glm::sign(parentScale);
+    moved();
   }
   engine_->propagateActive(*this, parent_ ? parent_->activeInHierarchy_ : true);
 }
 
 void Object::setLocalEuler(const glm::vec3& degrees) {
   localRotation_ = glm::quat(glm::radians(degrees));
+  moved();
 }
 
 glm::vec3 Object::localEuler() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
@@ -120,48 +123,31 @@ glm::mat4 Object::worldMatrix() const {
   return parent_ ? parent_->worldMatrix() * local : local;
 }
 
-// The world position, rotation and scale together, from the root down: the
-// very operations, in the same order, as asking each of them of the parent
-// in turn, so the same bits, but every ancestor visited once instead of
-// again for each of the three at every level below it.
-Object::Pose Object::worldPose() const {
-  constexpr size_t kDeep = 32;
-  const Object* chain[kDeep];
-  size_t n = 0;
-  for (const Object* o = this; o && n < kDeep; o = o->parent_) chain[n++] = o;
-  const Object* top = chain[n - 1];
-  Pose p;
-  if (top->parent_) {  // deeper than the chain holds: the rest the long way
-    p.position = top->position();
-    p.rotation = top->rotation();
-    p.scale = top->lossyScale();
+// The same operations in the same order as asking the parent for its
+// position, rotation and scale in turn, so the same bits; each ancestor's
+// pose is worked out once and kept until something above or at it moves.
+void Object::keepPose() const {
+  if (!parent_) {
+    pose_ = {localPosition_, localRotation_, localScale_};
   } else {
-    p.position = top->localPosition_;
-    p.rotation = top->localRotation_;
-    p.scale = top->localScale_;
+    const Pose& p = parent_->worldPose();
+    pose_.position = p.position + p.rotation * (p.scale * localPosition_);
+    pose_.rotation = p.rotation * localRotation_;
+    pose_.scale = p.scale * localScale_;
   }
-  for (size_t i = n - 1; i-- > 0;) {
-    const Object& o = *chain[i];
-    p.position = p.position + p.rotation * (p.scale * o.localPosition_);
-    p.rotation = p.rotation * o.localRotation_;
-    p.scale = p.scale * o.localScale_;
-  }
-  return p;
+  poseKept_ = true;
 }
 
-glm::vec3 Object::position() const {
-  if (!parent_) return localPosition_;
-  const Pose p = parent_->worldPose();
-  return p.position + p.rotation * (p.scale * localPosition_);
+void Object::dropPose() {
+  poseKept_ = false;
+  for (auto& c : children_) c->moved();
 }
 
-glm::quat Object::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-}
+glm::vec3 Object::position() const { return worldPose().position; }
 
-glm::vec3 Object::lossyScale() const {
-  return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
-}
+glm::quat Object::rotation() const { return worldPose().rotation; }
+
+glm::vec3 Object::lossyScale() const { return worldPose().scale; }
 
 glm::vec3 Object::transformPoint(const Pose& p, const glm::vec3& local) {
   return p.position + p.rotation * (p.scale * local);
@@ -181,10 +167,12 @@ glm::vec3 Object::inverseTransformPoint(const glm::vec3& world) const {
 
 void Object::setPosition(const glm::vec3& world) {
   localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+  moved();
 }
 
 void Object::setRotation(const glm::quat& world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  moved();
 }
 
 void Object::setEuler(const glm::vec3& degrees) { setRotation(glm::quat(glm::radians(degrees))); }

@@ -62,13 +62,23 @@ class Object : public RefTarget {
   const glm::vec3& localPosition() const { return localPosition_; }
   const glm::quat& localRotation() const { return localRotation_; }
   const glm::vec3& localScale() const { return localScale_; }
-  void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-  void setLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
-  void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    moved();
+  }
+  void setLocalRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(q);
+    moved();
+  }
+  void setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    moved();
+  }
   void setLocalEuler(const glm::vec3& degrees);
   glm::vec3 localEuler() const;
 
-  // World transform, derived from the parents on every call.
+  // World transform, derived from the parents and kept until this object or
+  // one above it moves.
   glm::vec3 position() const;
   glm::quat rotation() const;
   glm::vec3 lossyScale() const;
@@ -78,7 +88,7 @@ class Object : public RefTarget {
   void setEuler(const glm::vec3& degrees);
   glm::vec3 euler() const;
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
-  // The world position, rotation and scale in one pass, for code that turns
+  // The world position, rotation and scale together, for code that turns
   // several points into or out of one object's space: the results are those
   // of transformPoint and inverseTransformPoint to the bit.
   struct Pose {
@@ -86,7 +96,10 @@ class Object : public RefTarget {
     glm::quat rotation;
     glm::vec3 scale;
   };
-  Pose worldPose() const;
+  const Pose& worldPose() const {
+    if (!poseKept_) keepPose();
+    return pose_;
+  }
   static glm::vec3 transformPoint(const Pose& pose, const glm::vec3& local);
   static glm::vec3 inverseTransformPoint(const Pose& pose, const glm::vec3& world);
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
@@ -158,6 +171,14 @@ class Object : public RefTarget {
   Object(Engine& engine, std::string name);
   void attach(std::unique_ptr<Component> c);
   void componentsChanged() { found_ = {}; }
+  // Drops the kept world pose here and below. A kept pose below a dropped
+  // one never exists (a pose is kept only after its parent's), so the walk
+  // stops where poses are already dropped.
+  void moved() {
+    if (poseKept_) dropPose();
+  }
+  void dropPose();
+  void keepPose() const;
 
   Engine* engine_;
   std::string name_;
@@ -181,6 +202,8 @@ class Object : public RefTarget {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  mutable Pose pose_{};
+  mutable bool poseKept_ = false;
 };
 
 }  // namespace sl

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,40 @@ TEST(Hierarchy, DetachKeepsWorldPoseAndFindsByPathAndTag) {
   arm.setActive(false);
   EXPECT_EQ(e.findWithTag("Grip"), nullptr);
   EXPECT_EQ(e.findPath("Arm/Hand"), &hand);  // paths see hidden objects
+}
+
+// World poses are kept between asks: every kind of move of the object or
+// of one above it must show in the next ask below it. worldMatrix() works
+// the pose out afresh each time, so it is the reference.
+TEST(Hierarchy, KeptWorldPosesFollowEveryMoveAbove) {
+  sl::Engine e;
+  auto& other = e.create("Other");
+  other.setPosition({-5, 2, 0});
+  other.setEuler({30, 0, 0});
+  auto& root = e.create("Root");
+  auto& arm = e.create("Arm", &root);
+  arm.setLocalPosition({0, 0, 1});
+  auto& hand = e.create("Hand", &arm);
+  hand.setLocalPosition({1, 2, 3});
+  const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+      {"root local position", [&] { root.setLocalPosition({3, 0, 0}); }},
+      {"root local rotation", [&] { root.setLocalRotation(glm::quat(glm::radians(glm::vec3(0, 45, 0)))); }},
+      {"root local scale", [&] { root.setLocalScale(glm::vec3(2.0f)); }},  // uniform: the matrix agrees
+      {"arm local euler", [&] { arm.setLocalEuler({10, 20, 30}); }},
+      {"arm world position", [&] { arm.setPosition({7, 7, 7}); }},
+      {"arm world rotation", [&] { arm.setRotation(glm::quat(glm::radians(glm::vec3(0, -60, 0)))); }},
+      {"arm to another parent", [&] { arm.setParent(&other, false); }},
+      {"new parent moves", [&] { other.setLocalPosition({0, 9, 0}); }},
+      {"hand itself", [&] { hand.lookAt({0, 0, 0}); }},
+  };
+  for (const auto& [what, move] : moves) {
+    (void)hand.position();  // asked, so kept
+    move();
+    const glm::mat4 m = hand.worldMatrix();
+    EXPECT_NEAR(glm::distance(hand.position(), glm::vec3(m[3])), 0.0f, 1e-4f) << what;
+    EXPECT_NEAR(glm::distance(hand.transformPoint({0, 0, 1}), glm::vec3(m * glm::vec4(0, 0, 1, 1))), 0.0f, 1e-4f)
+        << what;
+  }
 }
 
 // Lookups come from an index; they must still answer the first match in
