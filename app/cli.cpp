@@ -159,6 +159,7 @@ int run(const CommandLine& cl) {
 
   GameHost::Options ho;
   ho.headless = cl.headless;
+  ho.renderMeshes = !cl.headless;
   ho.dataDir = cl.dataDir;
   ho.startScene = cl.scene;
   ho.fixedFrameDt = cl.fixedDt;

@@ -42,6 +42,7 @@ GameHost::GameHost(Options options) : options_(std::move(options)) {
   std::filesystem::path dir = options_.dataDir.empty() ? sl::Platform::defaultDataDir() : options_.dataDir;
   sl::Engine::Options eo;
   eo.headless = options_.headless;
+  eo.renderMeshes = options_.renderMeshes;
   eo.dataDir = dir.string();
   engine_ = std::make_unique<sl::Engine>(eo);
   const std::filesystem::path& folder = engine_->platform().dataDir();

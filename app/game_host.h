@@ -27,6 +27,8 @@ class GameHost {
  public:
   struct Options {
     bool headless = true;
+    // False for a run that never draws (see sl::Engine::Options).
+    bool renderMeshes = true;
     std::filesystem::path dataDir;  // empty: the platform default
     std::string startScene;         // empty: the game's own start scene
     double fixedFrameDt = 1.0 / 60.0;

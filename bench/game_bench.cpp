@@ -127,6 +127,7 @@ struct Session {
     o.dataDir = dir;
     o.startScene = "GamePlay";
     o.logToFile = false;
+    o.renderMeshes = false;  // as a --headless run
     host = std::make_unique<app::GameHost>(o);
     sl::prefs().setInt(game::keys::Level, level);
     sl::prefs().setInt(game::keys::UnlockedLevel, 30);

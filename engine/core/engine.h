@@ -38,6 +38,9 @@ class Engine {
   struct Options {
     bool headless = true;
     std::string dataDir;  // empty: the platform default
+    // False for a run that never draws: courses build empty render meshes
+    // (colliders and triggers as ever).
+    bool renderMeshes = true;
   };
   explicit Engine(Options options);
   Engine() : Engine(Options{}) {}
@@ -56,6 +59,7 @@ class Engine {
   Input& input() { return input_; }
   Platform& platform() { return platform_; }
   bool headless() const { return options_.headless; }
+  bool renderMeshes() const { return options_.renderMeshes; }
 
   // Objects. Created active, as roots unless a parent is given.
   Object& create(std::string name, Object* parent = nullptr);

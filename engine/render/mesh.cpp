@@ -83,14 +83,21 @@ void Mesh::changed() {
 }
 
 uint32_t MeshBuilder::addVertex(const Vertex& v) {
+  if (!keep_) return static_cast<uint32_t>(counted_++);
   vertices_.push_back(v);
   return static_cast<uint32_t>(vertices_.size() - 1);
 }
 
-void MeshBuilder::addTriangle(uint32_t a, uint32_t b, uint32_t c) { indices_.insert(indices_.end(), {a, b, c}); }
+void MeshBuilder::addTriangle(uint32_t a, uint32_t b, uint32_t c) {
+  if (keep_) indices_.insert(indices_.end(), {a, b, c});
+}
 
 void MeshBuilder::addQuad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
                           const glm::vec4& color, glm::vec2 uvScale) {
+  if (!keep_) {
+    counted_ += 4;
+    return;
+  }
   glm::vec3 n = glm::cross(b - a, d - a);
   float len = glm::length(n);
   n = len > 1e-12f ? n / len : glm::vec3(0, 1, 0);
@@ -103,6 +110,10 @@ void MeshBuilder::addQuad(const glm::vec3& a, const glm::vec3& b, const glm::vec
 }
 
 void MeshBuilder::addTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec4& color) {
+  if (!keep_) {
+    counted_ += 3;
+    return;
+  }
   glm::vec3 n = glm::cross(b - a, c - a);
   float len = glm::length(n);
   n = len > 1e-12f ? n / len : glm::vec3(0, 1, 0);
@@ -113,6 +124,10 @@ void MeshBuilder::addTriangle(const glm::vec3& a, const glm::vec3& b, const glm:
 }
 
 void MeshBuilder::append(const Mesh& mesh, const glm::mat4& transform, const glm::vec4& tint) {
+  if (!keep_) {
+    counted_ += mesh.vertices().size();
+    return;
+  }
   const uint32_t base = static_cast<uint32_t>(vertices_.size());
   const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(transform)));
   for (Vertex v : mesh.vertices()) {
@@ -139,6 +154,10 @@ void MeshBuilder::beginSubmesh() {
 }
 
 MeshPtr MeshBuilder::build() {
+  if (!keep_) {
+    counted_ = 0;
+    return std::make_shared<Mesh>();
+  }
   beginSubmesh();
   auto mesh = std::make_shared<Mesh>();
   mesh->set(std::move(vertices_), std::move(indices_), std::move(submeshes_));

@@ -67,6 +67,9 @@ using MeshPtr = std::shared_ptr<Mesh>;
 // beginSubmesh() starts the range for the next material.
 class MeshBuilder {
  public:
+  // keepGeometry false, for a run that never draws: the builder only counts
+  // the vertices it is given and builds empty meshes.
+  explicit MeshBuilder(bool keepGeometry = true) : keep_(keepGeometry) {}
   uint32_t addVertex(const Vertex& v);
   void addTriangle(uint32_t a, uint32_t b, uint32_t c);
   // Counter-clockwise seen from the front; normal from the winding.
@@ -75,10 +78,12 @@ class MeshBuilder {
   void addTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec4& color = glm::vec4(1.0f));
   void append(const Mesh& mesh, const glm::mat4& transform = glm::mat4(1.0f), const glm::vec4& tint = glm::vec4(1.0f));
   void beginSubmesh();
-  size_t vertexCount() const { return vertices_.size(); }
+  size_t vertexCount() const { return keep_ ? vertices_.size() : counted_; }
   MeshPtr build();
 
  private:
+  bool keep_ = true;
+  size_t counted_ = 0;
   std::vector<Vertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<Mesh::Submesh> submeshes_;

@@ -98,7 +98,8 @@ Section section(const CoursePoint& p) {
 void buildRoad(sl::Engine& e, Object& road, const std::string& name, const CoursePath& path, size_t first,
                size_t last, bool bridge, bool capStart, bool capEnd, float groundY, const CourseArt& art) {
   const auto& pts = path.points();
-  sl::MeshBuilder top, kerb, deck;
+  const bool keep = e.renderMeshes();
+  sl::MeshBuilder top(keep), kerb(keep), deck(keep);
   std::vector<glm::vec3> colVerts;
   std::vector<uint32_t> colIdx;
   const glm::vec4 red(0.86f, 0.12f, 0.12f, 1), white(0.96f, 0.96f, 0.96f, 1);
@@ -142,7 +143,7 @@ void buildRoad(sl::Engine& e, Object& road, const std::string& name, const Cours
   if (capStart) cap(section(pts[first]), false);
   if (capEnd) cap(section(pts[last]), true);
 
-  sl::MeshBuilder all;
+  sl::MeshBuilder all(keep);
   all.append(*top.build());
   all.beginSubmesh();
   all.append(*kerb.build());
@@ -226,7 +227,7 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
         // One submesh in the verge's material: the drop and the marker posts
         // take their own colours from the vertices, so a piece of verge is
         // one draw call.
-        sl::MeshBuilder look;
+        sl::MeshBuilder look(e.renderMeshes());
         float nextMark = pts[i].distance + 2.0f;
         std::vector<glm::vec3> colVerts;
         std::vector<uint32_t> colIdx;
@@ -284,7 +285,7 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
         std::vector<size_t> chunk;  // the rings this piece's quads join
         auto flush = [&] {
           if (colIdx.empty()) return;
-          sl::MeshBuilder far;
+          sl::MeshBuilder far(e.renderMeshes());
           for (size_t q = 0; q + 1 < chunk.size();) {
             const size_t next = std::min(q + kVergeFarStride, chunk.size() - 1);
             Ring a = rings[chunk[q]], b = rings[chunk[next]];
@@ -300,7 +301,7 @@ void buildVerges(sl::Engine& e, Object& parent, const CourseDesc& desc, const Co
           auto& col = o.add<sl::MeshCollider>();
           col.setMesh(std::move(colVerts), std::move(colIdx));
           col.setSurface(kGrass);
-          look = sl::MeshBuilder();
+          look = sl::MeshBuilder(e.renderMeshes());
           colVerts.clear();
           colIdx.clear();
         };
@@ -372,7 +373,7 @@ void buildLamps(sl::Engine& e, Object& parent, const CourseDesc& desc, const Cou
   if (spacing <= 0.0f) return;
   const bool lit = art.look->lights > 0.0f;
   const float clockAt = desc.clock ? CoursePath::kStartLine + 6.0f : -1e9f;
-  sl::MeshBuilder posts, pools;
+  sl::MeshBuilder posts(e.renderMeshes()), pools(e.renderMeshes());
   int run = 0, k = 0;
   float chunkFrom = 0.0f;
   auto flush = [&] {
@@ -380,8 +381,8 @@ void buildLamps(sl::Engine& e, Object& parent, const CourseDesc& desc, const Cou
     Object& o = child(e, parent, numbered("Lamps", run++));
     addRenderer(o, posts.build(), art.lampPost);
     if (lit && pools.vertexCount() > 0) addRenderer(child(e, o, "Light"), pools.build(), art.lampPool, false);
-    posts = sl::MeshBuilder();
-    pools = sl::MeshBuilder();
+    posts = sl::MeshBuilder(e.renderMeshes());
+    pools = sl::MeshBuilder(e.renderMeshes());
   };
   for (float d = CoursePath::kStartLine + 14.0f; d < path.finishDistance() - 6.0f; d += spacing, ++k) {
     const CoursePoint p = path.at(d);
@@ -455,7 +456,7 @@ void buildBridges(sl::Engine& e, Object& road, Object& env, const CourseDesc& de
     size_t j = i;
     while (j + 1 < pts.size() && pts[j + 1].piece == pts[i].piece) ++j;
     Object& rails = child(e, road, numbered("Rails", nBridge));
-    sl::MeshBuilder look;
+    sl::MeshBuilder look(e.renderMeshes());
     for (float side : {-1.0f, 1.0f}) {
       std::vector<glm::vec3> colVerts;
       std::vector<uint32_t> colIdx;
@@ -496,7 +497,7 @@ void buildBridges(sl::Engine& e, Object& road, Object& env, const CourseDesc& de
     addRenderer(rails, look.build(), art.rail);
     // Water under the span and a way beyond it, so the drop reads at once.
     const float from = pts[i].distance - kWaterBeyond, to = pts[j].distance + kWaterBeyond;
-    sl::MeshBuilder water;
+    sl::MeshBuilder water(e.renderMeshes());
     CoursePoint prev = path.at(from);
     for (float d = from + 10.0f; d <= to + 1e-3f; d += 10.0f) {
       const CoursePoint p = path.at(d);
@@ -797,7 +798,7 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
         s.setTag("Box");
         place(s, path, it.at, it.offset, true);
         // A pyramid: a row on the ground, fewer above, drawn as one mesh.
-        sl::MeshBuilder stack;
+        sl::MeshBuilder stack(e.renderMeshes());
         int left = it.count, row = 0;
         while (left > 0) {
           const int inRow = std::min(left, std::max(1, (it.count + 1) / 2 - row));
@@ -820,7 +821,7 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
         s.setLocalPosition(base + glm::vec3(0, 5.0f, 0));
         s.setLocalRotation(path.heading(it.at));
         // The pole turns with the star; being round, it does not show.
-        sl::MeshBuilder look;
+        sl::MeshBuilder look(e.renderMeshes());
         look.append(*art.spinnerMesh);
         const float length = base.y + 4.4f - groundY;
         look.append(*art.postMesh,
@@ -863,6 +864,7 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
     constexpr float kCell = 60.0f;
     constexpr float kFarFrom = 140.0f;  // metres from a square's centre
     struct Cell {
+      explicit Cell(bool keep) : near(keep), far(keep), windows(keep) {}
       sl::MeshBuilder near, far, windows;
     };
     const bool city = art.look->scenery == CourseTheme::Scenery::City;
@@ -889,7 +891,9 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
       const float scale = rng.range(0.8f, 1.4f);
       glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), where), turn, glm::vec3(0, 1, 0));
       m = glm::scale(m, glm::vec3(scale));
-      Cell& cell = cells[{static_cast<int>(std::floor(where.x / kCell)), static_cast<int>(std::floor(where.z / kCell))}];
+      Cell& cell = cells.try_emplace({static_cast<int>(std::floor(where.x / kCell)), static_cast<int>(std::floor(where.z / kCell))},
+                                     e.renderMeshes())
+                       .first->second;
       if (city) {
         // Blocks square to the road, of three heights.
         const size_t kind = std::min(art.blockMeshes.size() - 1, static_cast<size_t>(rng.next() * 3.0f));
@@ -921,7 +925,7 @@ void CourseBuilder::buildContent(sl::Engine& e, int index, const CourseDesc& des
       }
       // Windows in a submesh of their own: lit at night, glass by day.
       sl::MeshPtr windows = cell.windows.build();
-      sl::MeshBuilder near, far;
+      sl::MeshBuilder near(e.renderMeshes()), far(e.renderMeshes());
       near.append(*cell.near.build());
       near.beginSubmesh();
       near.append(*windows);

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <typeinfo>
 
 #include "app/game_host.h"
 #include "app/script_runner.h"
@@ -255,6 +257,81 @@ TEST(CourseDrawing, PickupsShareMeshesAndFarStandInsAreLighter) {
   }
   EXPECT_EQ(coins, CourseCatalogue::shared().info(14)->NoOfCoins);
   EXPECT_GT(cells, 4);
+}
+
+// What of a built course a run without drawing must still have, object by
+// object, with the render vertices (each mesh once: coins share one).
+struct CourseShape {
+  struct Part {
+    std::string path, tag;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1, 0, 0, 0};
+    size_t components = 0;
+    std::vector<std::string> colliders;  // kind, trigger, centre, size
+    std::vector<glm::vec3> meshVertices;
+    std::vector<uint32_t> meshIndices;
+    bool operator==(const Part&) const = default;
+  };
+  std::vector<Part> parts;
+  size_t renderVertices = 0;
+};
+
+CourseShape courseShape(int course, bool renderMeshes) {
+  sl::Engine::Options o;
+  o.renderMeshes = renderMeshes;
+  sl::Engine e(o);
+  sl::PhysicsWorld::install(e);
+  game::BuiltCourse b = CourseCatalogue::shared().build(e, nullptr, course);
+  b.root->setActive(true);
+  CourseShape shape;
+  std::set<const sl::Mesh*> meshes;
+  std::function<void(const sl::Object&)> walk = [&](const sl::Object& o) {
+    CourseShape::Part p;
+    p.path = o.path();
+    p.tag = o.tag();
+    p.position = o.position();
+    p.rotation = o.rotation();
+    p.components = o.componentCount();
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+      const sl::Component* c = o.component(i);
+      if (auto* r = dynamic_cast<const sl::MeshRenderer*>(c); r && meshes.insert(r->mesh().get()).second) {
+        shape.renderVertices += r->mesh()->vertices().size();
+      }
+      auto* col = dynamic_cast<const sl::Collider*>(c);
+      if (!col) continue;
+      char text[160];
+      const glm::vec3 at = col->center();
+      const auto* box = dynamic_cast<const sl::BoxCollider*>(col);
+      const glm::vec3 size = box ? box->size() : glm::vec3(0.0f);
+      std::snprintf(text, sizeof text, "%s %d %a %a %a %a %a %a", typeid(*col).name(), col->isTrigger() ? 1 : 0, at.x,
+                    at.y, at.z, size.x, size.y, size.z);
+      p.colliders.push_back(text);
+      if (auto* m = dynamic_cast<const sl::MeshCollider*>(col)) {
+        p.meshVertices.insert(p.meshVertices.end(), m->vertices().begin(), m->vertices().end());
+        p.meshIndices.insert(p.meshIndices.end(), m->indices().begin(), m->indices().end());
+      }
+    }
+    shape.parts.push_back(std::move(p));
+    for (size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
+  };
+  walk(*b.root);
+  return shape;
+}
+
+// A run that never draws leaves the course's big render meshes empty (the
+// small shared pieces stay), and builds everything else as a drawn run does:
+// the same objects in the same places, the same colliders and trigger
+// volumes (a bridge, lit lamps and a city among the courses).
+TEST(CourseDrawing, AnUndrawnRunBuildsTheSameCourseWithoutRenderMeshes) {
+  for (int course : {4, 20, 23}) {
+    const CourseShape drawn = courseShape(course, true), undrawn = courseShape(course, false);
+    ASSERT_EQ(drawn.parts.size(), undrawn.parts.size()) << "course " << course;
+    EXPECT_GT(drawn.parts.size(), 100u);
+    for (size_t i = 0; i < drawn.parts.size(); ++i) {
+      EXPECT_TRUE(drawn.parts[i] == undrawn.parts[i]) << drawn.parts[i].path << " vs " << undrawn.parts[i].path;
+    }
+    EXPECT_LT(undrawn.renderVertices * 10, drawn.renderVertices) << "course " << course;
+  }
 }
 
 // The script switch puts an autopilot on the car being driven, and takes it off.
