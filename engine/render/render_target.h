@@ -26,7 +26,10 @@ struct RenderTarget {
   // instead of a pass over every pixel (which costs as much as a filter).
   bool windowLayout = false;
   bool madeWindowLayout = false;
-  bool topDown = false;  // what windowLayout got: rows stored top down
+  // Rows top down where the driver can, in the usual byte order.
+  bool rowsTopDown = false;
+  bool madeRowsTopDown = false;
+  bool topDown = false;  // what windowLayout or rowsTopDown got
 
   void release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -38,11 +41,12 @@ struct RenderTarget {
   }
   bool ensure(glm::ivec2 want, int wantSamples, bool wantDepth = true, int wantLevels = 1) {
     if (fbo && want == size && wantSamples == samples && wantDepth == withDepth && wantLevels == levels &&
-        windowLayout == madeWindowLayout) {
+        windowLayout == madeWindowLayout && rowsTopDown == madeRowsTopDown) {
       return true;
     }
     release();
     madeWindowLayout = windowLayout;
+    madeRowsTopDown = rowsTopDown;
     topDown = false;
     size = want;
     samples = wantSamples;
@@ -86,7 +90,7 @@ struct RenderTarget {
     const bool canFlip = epoxy_has_gl_extension("GL_MESA_framebuffer_flip_y") &&
                          (epoxy_gl_version() >= (epoxy_is_desktop_gl() ? 43 : 31) ||
                           epoxy_has_gl_extension("GL_ARB_framebuffer_no_attachments"));
-    if (windowLayout && samples == 0 && canFlip) {
+    if ((windowLayout || rowsTopDown) && samples == 0 && canFlip) {
       glFramebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
       topDown = true;
     }

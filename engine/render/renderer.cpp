@@ -173,6 +173,20 @@ struct Renderer::Impl {
   RenderTarget edgeScene, edgeTiles;
   std::array<GLuint, 4> edgeTileProgs{}, edgeFilterProgs{};
   std::array<bool, 4> edgeFailed{};
+  // A scaled view on a software rasteriser (see upscales): filtered at its
+  // own size, then stretched to the output's through a target without depth.
+  RenderTarget filtered, upscaled;
+  std::array<GLuint, 2> upscaleProgs{};  // the view's rows bottom up, top down
+  bool upscaleFailed = false;
+  // Whether the rasteriser's fast path swaps red and blue (Mesa 22's does,
+  // where the source and target are both in the window's byte order); -1
+  // not yet known. Where it does, the view is drawn in the usual byte order
+  // and its bytes copied as they are: read in the window's order, red and
+  // blue change places, and the upscale puts them back.
+  int upscaleSwaps = -1;
+  RenderTarget swappedScene;
+  GLuint swapBuffer = 0;
+  GLsizeiptr swapBufferBytes = 0;
   ResolutionScaler scaler;
   // Resting: the signature of the last frame drawn to the window.
   bool rest = false;
@@ -232,9 +246,13 @@ struct Renderer::Impl {
     glowSum.release();
     edgeScene.release();
     edgeTiles.release();
+    filtered.release();
+    upscaled.release();
+    swappedScene.release();
     frame.release();
     canvas.release();
     if (sampleQuery) glDeleteQueries(1, &sampleQuery);
+    if (swapBuffer) glDeleteBuffers(1, &swapBuffer);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
     glDeleteVertexArrays(1, &emptyVao);
@@ -248,6 +266,9 @@ struct Renderer::Impl {
       if (p) glDeleteProgram(p);
     }
     for (GLuint p : edgeFilterProgs) {
+      if (p) glDeleteProgram(p);
+    }
+    for (GLuint p : upscaleProgs) {
       if (p) glDeleteProgram(p);
     }
     for (GLuint p : {depthProg, sky, particleProg, compositeProg, glowProg, glowSumProg}) {
@@ -697,6 +718,65 @@ struct Renderer::Impl {
     return true;
   }
   void filterInPlace(GLuint out, glm::ivec2 size, const quality::Settings& q);
+  // A scaled view on a software rasteriser: drawn into the window-layout
+  // target at its own size, filtered and lit there by tiles as a full-size
+  // view is, then stretched to the output by one bilinear read a pixel. The
+  // whole composite reads seven filtered taps for each output pixel instead,
+  // which cost more than the smaller view saves. kOff keeps the composite.
+  bool upscales(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) {
+    if (!software || sceneSize == size || samples(q) > 0 || quality::tiledFilter() == quality::TiledFilter::kOff) {
+      return false;
+    }
+    if (upscaleFailed) return false;
+    if (!upscaleProgs[0]) {
+      for (size_t topDown = 0; topDown < upscaleProgs.size(); ++topDown) {
+        upscaleProgs[topDown] = gl::buildProgram("upscale", shaders::kUpscaleVertex, shaders::kUpscaleFragment,
+                                                 topDown ? "#define TOP_DOWN\n" : "");
+        if (!upscaleProgs[topDown]) {
+          log::warning("Renderer: no upscale pass; a scaled view goes through the whole composite");
+          upscaleFailed = true;
+          return false;
+        }
+        glUseProgram(upscaleProgs[topDown]);
+        gl::set(upscaleProgs[topDown], "uScene", 0);
+      }
+    }
+    edgeScene.windowLayout = true;
+    if (upscaleSwaps < 0) {
+      upscaleSwaps = upscaleSwapsRedAndBlue();
+      if (upscaleSwaps == 1) {
+        log::info("Renderer: the rasteriser's upscale swaps red and blue; the scaled view is drawn to make up for it");
+      }
+    }
+    // The copy that makes up for it reads a texture back: not on ES.
+    if (upscaleSwaps == 1 && gl::isEs()) return false;
+    return true;
+  }
+  // One upscale of a red picture, read back.
+  int upscaleSwapsRedAndBlue() {
+    RenderTarget from, to;
+    from.windowLayout = to.windowLayout = true;
+    int swaps = 0;
+    if (from.ensure(glm::ivec2(32), 0, false) && to.ensure(glm::ivec2(64), 0, false)) {
+      beginScreenPass(from.texture);
+      glBindFramebuffer(GL_FRAMEBUFFER, from.fbo);
+      glViewport(0, 0, 32, 32);
+      glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glBindFramebuffer(GL_FRAMEBUFFER, to.fbo);
+      glViewport(0, 0, 64, 64);
+      glUseProgram(upscaleProgs[from.topDown ? 1 : 0]);
+      glDrawArrays(GL_TRIANGLES, 0, 6);
+      std::array<uint8_t, 4> px{};
+      glReadPixels(20, 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+      swaps = px[2] > 128 && px[0] < 128 ? 1 : 0;
+      endScreenPass();
+    }
+    from.release();
+    to.release();
+    return swaps;
+  }
+  void upscaleView(GLuint out, glm::ivec2 size, const quality::Settings& q);
   GLuint compositeProgram(const quality::Settings& q, bool fullSize) {
     const size_t k = (edgeFilter(q) ? 1u : 0u) | (q.bloom > 0.0f ? 2u : 0u) | (fullSize ? 4u : 0u);
     if (k == 0) return compositeProg;
@@ -1013,7 +1093,13 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
   if (!toWindow && !frame.ensure(size, 0)) return;
   const GLuint out = toWindow ? 0 : frame.fbo;
   const bool inPlace = filtersInPlace(q, sceneSize, size) && edgeScene.ensure(size, 0, true);
-  if (inPlace) {
+  upscaled.windowLayout = true;
+  const bool upscale = !inPlace && upscales(q, sceneSize, size) && edgeScene.ensure(sceneSize, 0, true) &&
+                       upscaled.ensure(size, 0, false);
+  swappedScene.rowsTopDown = true;
+  if (upscale && upscaleSwaps == 1 && swappedScene.ensure(sceneSize, 0, true)) {
+    sceneFbo = swappedScene.fbo;
+  } else if (inPlace || upscale) {
     sceneFbo = edgeScene.fbo;
   } else if (!needsComposite(q, sceneSize, size) && (!toWindow || windowHasDepth())) {
     sceneFbo = out;
@@ -1047,7 +1133,9 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
     glEnable(GL_SCISSOR_TEST);
   }
   const FogSettings fog = env ? env->fog : FogSettings{};
-  glClearColor(fog.color.r, fog.color.g, fog.color.b, 0.0f);  // alpha: nothing glows
+  // (In a view whose red and blue change places on the way out, so do the fog's.)
+  const bool swapped = sceneFbo == swappedScene.fbo && swappedScene.fbo;
+  glClearColor(swapped ? fog.color.b : fog.color.r, fog.color.g, swapped ? fog.color.r : fog.color.b, 0.0f);  // alpha: nothing glows
   // Every camera's sky covers whatever its scene leaves: the colour needs
   // no clear then (a software rasteriser fills every pixel for one).
   glClear(cams.empty() ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
@@ -1059,8 +1147,14 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
     ++stats.camerasDrawn;
   }
 
-  if (inPlace) filterInPlace(out, size, q);
-  else if (sceneFbo != out) composite(out, size, q);
+  if (inPlace || upscale) {
+    beginPass(kCompositePass);
+    if (inPlace) filterInPlace(out, size, q);
+    else upscaleView(out, size, q);
+    endPass();
+  } else if (sceneFbo != out) {
+    composite(out, size, q);
+  }
 
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, size.x, size.y);
@@ -1151,7 +1245,6 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Setti
 }
 
 void Renderer::Impl::filterInPlace(GLuint out, glm::ivec2 size, const quality::Settings& q) {
-  beginPass(kCompositePass);
   beginScreenPass(edgeScene.texture);
   // The glow is queued first: the rasteriser's threads make it while this
   // one waits for the view to copy it out.
@@ -1194,7 +1287,50 @@ void Renderer::Impl::filterInPlace(GLuint out, glm::ivec2 size, const quality::S
     stats.drawCalls += 2;
   }
   endScreenPass();
-  endPass();
+}
+
+void Renderer::Impl::upscaleView(GLuint out, glm::ivec2 size, const quality::Settings& q) {
+  const glm::ivec2 from = edgeScene.size;
+  if (sceneFbo == swappedScene.fbo) {
+    // Its bytes as they are, rows in the same order: two memory copies.
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(from.x) * from.y * 4;
+    if (!swapBuffer) glGenBuffers(1, &swapBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, swapBuffer);
+    if (swapBufferBytes != bytes) {
+      glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_COPY);
+      swapBufferBytes = bytes;
+    }
+    glBindTexture(GL_TEXTURE_2D, swappedScene.texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, swapBuffer);
+    glBindTexture(GL_TEXTURE_2D, edgeScene.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, from.x, from.y, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  }
+  const RenderTarget* src = &edgeScene;
+  // A level that leaves its full-size view unfiltered here (LOW) leaves the
+  // small one so too: the upscale softens its steps, and the filter would
+  // cost about as much again as the upscale.
+  size_t k = inPlaceKind(q);
+  if (!q.compositeAtFullSize) k &= ~size_t{1};
+  filtered.windowLayout = true;
+  if (k != 0 && edgePrograms(k) && filtered.ensure(from, 0, false)) {
+    filterInPlace(filtered.fbo, from, q);
+    src = &filtered;
+  }
+  beginScreenPass(src->texture);
+  // Into a target without depth: with one (the window's) the rasteriser
+  // takes its slow path. Copied out from the window's layout as it is.
+  glBindFramebuffer(GL_FRAMEBUFFER, upscaled.fbo);
+  glViewport(0, 0, size.x, size.y);
+  glUseProgram(upscaleProgs[src->topDown ? 1 : 0]);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  ++stats.drawCalls;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, upscaled.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  endScreenPass();
 }
 
 glm::mat4 Renderer::Impl::renderShadows(const Camera& cam, const glm::vec3& toSun, const quality::Settings& q) {

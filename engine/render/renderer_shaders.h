@@ -689,6 +689,33 @@ void main() {
 }
 )";
 
+// A scaled view onto the output: one bilinear read a pixel and nothing
+// else, over a rectangle of two triangles, so that a software rasteriser
+// takes its fast path for plain textured rectangles (8-bit fixed point,
+// rows stretched once and reused): a fraction of a shaded pass. It takes
+// that path only for a coordinate straight from the vertex shader: TOP_DOWN
+// (the view's rows stored top down) turns it here.
+inline constexpr const char* kUpscaleVertex = R"(
+out vec2 vUv;
+void main() {
+  // (0,0) (1,0) (1,1), (0,0) (1,1) (0,1)
+  int i = gl_VertexID;
+  vec2 p = vec2(i == 1 || i == 2 || i == 4 ? 1.0 : 0.0, i == 2 || i == 4 || i == 5 ? 1.0 : 0.0);
+#ifdef TOP_DOWN
+  vUv = vec2(p.x, 1.0 - p.y);
+#else
+  vUv = p;
+#endif
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+inline constexpr const char* kUpscaleFragment = R"(
+in vec2 vUv;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uScene;
+void main() { oColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+)";
+
 // The glow's first level: each pixel the mean of the 4x4 scene texels under
 // it, from four bilinear taps that each fall between four texels.
 inline constexpr const char* kGlowFragment = R"(

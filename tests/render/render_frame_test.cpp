@@ -171,17 +171,63 @@ TEST_P(RenderFrame, BoxAndLabelAreDrawn) {
   EXPECT_GT(bright, 200) << "no label pixels";
 }
 
-// The frame the window shows (drawn straight into its back buffer) is the
-// one screenshots get (drawn again into a target of their own).
+// The frame the window shows (drawn straight into its back buffer, or
+// stretched there from a scaled view) is the one screenshots get (drawn
+// again into a target of their own).
 TEST_P(RenderFrame, WindowAndScreenshotShowTheSameFrame) {
   if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  struct Guard {
+    ~Guard() { sl::quality::setFixedResolutionScale(0.0f); }
+  } guard;
   buildScene();
-  window_->clear();
-  engine_->frame(1.0 / 60.0);
   const int w = window_->drawableWidth(), h = window_->drawableHeight();
-  const int differing = differsFromAFreshFrame(*window_);
-  EXPECT_LT(differing, w * h / 100) << differing << " of " << w * h << " pixels differ";
-  window_->present(false);
+  for (float scale : {1.0f, 0.7f}) {
+    SCOPED_TRACE(scale);
+    sl::quality::setFixedResolutionScale(scale);
+    window_->clear();
+    engine_->frame(1.0 / 60.0);
+    const int differing = differsFromAFreshFrame(*window_);
+    EXPECT_LT(differing, w * h / 100) << differing << " of " << w * h << " pixels differ";
+    window_->present(false);
+  }
+}
+
+// A scaled view stretched to the output by one read a pixel (on a software
+// rasteriser) shows what the whole composite shows: the same picture, the
+// right way up and in its own colours; only edges and glow differ a little.
+TEST_P(RenderFrame, AScaledViewUpscaledShowsWhatTheWholeCompositeShows) {
+  if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
+  struct Guard {
+    ~Guard() {
+      sl::quality::setFixedResolutionScale(0.0f);
+      sl::quality::setTiledFilter(sl::quality::TiledFilter::kAuto);
+    }
+  } guard;
+  buildScene();
+  addLamp();
+  auto shot = [&](float scale, sl::quality::TiledFilter tiles) {
+    sl::quality::setFixedResolutionScale(scale);
+    sl::quality::setTiledFilter(tiles);
+    window_->clear();
+    engine_->frame(1.0 / 60.0);
+    window_->present(false);
+    return window_->renderer()->readPixels();
+  };
+  for (float scale : {0.9f, 0.6f}) {
+    SCOPED_TRACE(scale);
+    const sl::PixelImage whole = shot(scale, sl::quality::TiledFilter::kOff);
+    const sl::PixelImage up = shot(scale, sl::quality::TiledFilter::kAuto);
+    ASSERT_EQ(whole.width, up.width);
+    ASSERT_EQ(whole.height, up.height);
+    int differing = 0;
+    for (int y = 0; y < up.height; ++y) {
+      for (int x = 0; x < up.width; ++x) {
+        const glm::ivec4 d = glm::abs(glm::ivec4(whole.at(x, y)) - glm::ivec4(up.at(x, y)));
+        differing += std::max(d.r, std::max(d.g, d.b)) > 48;
+      }
+    }
+    EXPECT_LT(differing, up.width * up.height / 200) << differing << " pixels differ";
+  }
 }
 
 // At a lower scale the 3D view has fewer pixels, is composited up to the
