@@ -44,7 +44,8 @@ void main() {
 // Built per MODE (0 picture, 1 rounded rectangle, 2 ellipse, 3 text with
 // alpha in red, 4 soft shadow of a rounded rectangle, 5 a panel: its soft
 // shadow, its face and a light top band in one pass, 6 a copy of held
-// pixels, one texel each, from texel coordinates in vUv) and FILL (0 none,
+// pixels, one texel each, from texel coordinates in vUv, 7 held pixels
+// filtered, for a turned copy) and FILL (0 none,
 // 1 horizontal, 2 radial): a software rasteriser would run every branch
 // of one program for every pixel.
 constexpr const char* kUiFragment = R"(
@@ -79,7 +80,9 @@ float inside(vec2 q, vec4 box) {
 }
 
 void main() {
-#if MODE == 6
+#if MODE == 7
+  oColor = texture(uTex, vUv);
+#elif MODE == 6
   oColor = texelFetch(uTex, ivec2(vUv), 0);
 #elif MODE == 5
   // The three layers blended here as they were once drawn one over another:
@@ -143,7 +146,7 @@ void main() {
 }
 )";
 
-constexpr int kUiModes = 7, kUiFills = 3;
+constexpr int kUiModes = 8, kUiFills = 3;
 
 struct UiProgram {
   GLuint id = 0;
@@ -343,7 +346,7 @@ struct UiRenderer::Impl {
   // every frame, like the speed, is drawn directly and never held). False:
   // the caller draws it itself.
   template <typename Draw>
-  bool fromAtlas(uint64_t key, glm::vec2 lo, glm::vec2 hi, Draw&& draw) {
+  bool fromAtlas(uint64_t key, glm::vec2 lo, glm::vec2 hi, Draw&& draw, float turn = 0.0f) {
     if (atlasFailed) return false;
     const glm::ivec2 ilo(glm::floor(lo)), ihi(glm::ceil(hi));
     const glm::ivec2 size = ihi - ilo + 1;  // a pixel's gap to the next item
@@ -359,6 +362,10 @@ struct UiRenderer::Impl {
     }
     Held& h = it->second;
     h.seen = frame;
+    if (turn != 0.0f) {
+      turned(h, ilo, ihi, (lo + hi) * 0.5f, turn);
+      return true;
+    }
     // Copies in a row go out as one draw.
     if (!copying) {
       use(6, 0);
@@ -371,6 +378,23 @@ struct UiRenderer::Impl {
     const glm::vec2 e(b - a);
     quad(a, b, {t.x, kAtlas - t.y}, {t.x + e.x, kAtlas - t.y - e.y});
     return true;
+  }
+  // A held item turned about `centre` (the on-screen steering wheel), read
+  // with bilinear filtering from the atlas: one level, no mip selection.
+  void turned(const Held& h, glm::ivec2 ilo, glm::ivec2 ihi, glm::vec2 centre, float radians) {
+    endCopies();
+    use(7, 0);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, atlas.texture);
+    const glm::vec2 t = glm::vec2(h.at) / static_cast<float>(kAtlas), e = glm::vec2(ihi - ilo) / static_cast<float>(kAtlas);
+    quad(glm::vec2(ilo), glm::vec2(ihi), {t.x, 1.0f - t.y}, {t.x + e.x, 1.0f - t.y - e.y});
+    const float cs = std::cos(radians), sn = std::sin(radians);
+    for (size_t i = verts.size() - 6; i < verts.size(); ++i) {
+      const glm::vec2 d = verts[i].pos - centre;
+      verts[i].pos = centre + glm::vec2(d.x * cs - d.y * sn, d.x * sn + d.y * cs);
+    }
+    flush();
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   }
   bool copying = false;  // copies queued in verts, blended premultiplied
   void endCopies() {
@@ -395,8 +419,9 @@ struct UiRenderer::Impl {
       glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
       glClear(GL_COLOR_BUFFER_BIT);
       glBindTexture(GL_TEXTURE_2D, atlas.texture);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      // Straight copies read texels as they are; turned ones filter.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     endCopies();  // they go to the frame, not the atlas
     glm::ivec2 at;
@@ -466,13 +491,16 @@ struct UiRenderer::Impl {
       return;
     }
     if (outside(c - half, c + half)) return;
-    if (s.turn == 0.0f && !s.live) {
+    if (!s.live) {
       const float amount = s.fill ? s.fill->fillAmount() : 1.0f;
       const int origin = s.fill ? static_cast<int>(s.fill->fillOrigin()) : 0;
       const bool clockwise = s.fill ? s.fill->fillClockwise() : true;
       const uint64_t key = keyOf(1, a, b, s.mode, method, s.color, s.radius, s.blur, s.gradient, s.texture, amount, origin,
                                  clockwise, s.texture ? textures->trilinear() : false);
-      if (fromAtlas(key, a, b, [&] { drawShape(a, b, s, method); })) return;
+      // Held upright; a turned one is the upright one turned.
+      Style upright = s;
+      upright.turn = 0.0f;
+      if (fromAtlas(key, a, b, [&] { drawShape(a, b, upright, method); }, s.turn)) return;
     }
     drawShape(a, b, s, method);
   }

@@ -490,7 +490,8 @@ TEST_P(RenderFrame, AStillUiOverAMovingViewShowsAsIfDrawnAfresh) {
 // Shapes and texts that stay the same are drawn once into an atlas and
 // copied from it after: the copies must show what drawing them did (a panel
 // with its shadow and band, a circle, a picture, text), and a changed text
-// must show its new value, not the held one.
+// must show its new value, not the held one; a turned picture is its held
+// upright self turned, filtered once more (edges within a few levels).
 TEST_P(RenderFrame, HeldShapesAndTextsLookAsWhenDrawn) {
   if (!window_) GTEST_SKIP() << "no GL context here (no display and no offscreen EGL)";
   buildScene();
@@ -510,11 +511,11 @@ TEST_P(RenderFrame, HeldShapesAndTextsLookAsWhenDrawn) {
     window_->present(false);
     return px;
   };
-  // Pixels more than a rounding step apart.
-  auto apart = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  // Pixels more than `levels` apart (by default a rounding step).
+  auto apart = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int levels = 1) {
     int n = 0;
     for (size_t i = 0; i < a.size(); i += 4) {
-      n += std::abs(a[i] - b[i]) > 1 || std::abs(a[i + 1] - b[i + 1]) > 1 || std::abs(a[i + 2] - b[i + 2]) > 1;
+      n += std::abs(a[i] - b[i]) > levels || std::abs(a[i + 1] - b[i + 1]) > levels || std::abs(a[i + 2] - b[i + 2]) > levels;
     }
     return n;
   };
@@ -529,6 +530,16 @@ TEST_P(RenderFrame, HeldShapesAndTextsLookAsWhenDrawn) {
   const std::vector<uint8_t> changed = frame();
   EXPECT_GT(apart(drawn, changed), 20) << "the old text was shown";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(apart(changed, frame()), 0) << "the new text held, frame " << i;
+
+  sl::Object& wheel = sl::RectTransform::create(canvas, "Wheel", {-500, 200}, {200, 200});
+  wheel.add<sl::Image>("ui/wheel");
+  wheel.setLocalEuler({0, 0, 30});
+  const std::vector<uint8_t> turned = frame();  // drawn turned: not held yet
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<uint8_t> held = frame();
+    EXPECT_LT(apart(turned, held, 8), 800) << "frame " << i;
+    EXPECT_EQ(apart(turned, held, 48), 0) << "frame " << i;
+  }
 }
 
 // A background mesh (the ground far below a course) is drawn after what
