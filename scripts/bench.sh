@@ -43,6 +43,17 @@ num() {
   [[ -n "$v" ]] && printf '%.4g' "$v" || printf -- '-'
 }
 row() { printf '%-44s %-30s %s\n' "$1" "$2" "$3"; }
+# reference: ms of a fixed CPU-only loop on the one-core figures' core. It
+# runs the system's awk, not our build, so between runs it moves with the
+# machine alone: slower headless figures beside a slower reference are a
+# slow phase of the machine, not a slower build.
+reference() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  taskset -c "$core" awk 'BEGIN { for (i = 0; i < 3000000; i++) s += (i % 7) * 0.5; if (s < 0) print s }'
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f", (b - a) * 1000 }'
+}
 
 echo "Stuntline bench report, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "(one run; a busy machine slows every figure, the ratios against Mono less so)"
@@ -51,6 +62,7 @@ row "figure" "ours" "goal / reference"
 row "------" "----" "----------------"
 
 # Headless: the autopilot plays all 30 levels in one process on one core.
+ref0=$(reference)
 bench levels 'BM_PlayAllThirtyLevels' taskset -c "$core"
 row "headless, 30 levels, 1 core (sim/wall)" "$(num levels sim_x_real)x (cpu $(num levels sim_x_cpu)x, all threads $(num levels sim_x_process_cpu)x)" ">= 2000x"
 row "  level start, median / worst / first" "$(num levels start_ms_median) / $(num levels start_ms_max) / $(num levels start_ms_first) ms" "< 30 ms every level"
@@ -63,6 +75,7 @@ done15=$(taskset -c "$core" "$rel/stuntline" --headless --autopilot --scene Game
   --script "$out/l15.txt" 2>/dev/null | grep -c '"value":true' || true)
 t1=$(date +%s.%N)
 row "headless process, level 15 (sim/wall)" "$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.0fx", 120/(b-a)}')$([[ $done15 == 1 ]] || echo ' (not finished!)')" ">= 1000x"
+row "  reference CPU loop, before / after" "$ref0 / $(reference) ms" "same core; compare between runs"
 
 # Ghost files against Mono's BinaryFormatter, timed A B A B.
 bench mono 'BM_MonoBinaryFormatter'
