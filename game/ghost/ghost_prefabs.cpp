@@ -34,7 +34,8 @@ sl::Object& part(sl::Object& parent, const std::string& name, const glm::vec3& a
 }  // namespace
 
 void buildGhostCar(sl::Object& root, const VehicleModel& model) {
-  VehicleBodyMesh body = buildVehicleBody(model);
+  const bool keep = root.engine().renderMeshes();
+  VehicleBodyMesh body = buildVehicleBody(model, keep);
   const VehicleBodyLayout& l = body.layout;
   auto& tyers = root.add<Tyers>();
   tyers.OldColor = kOldColor;
@@ -53,8 +54,8 @@ void buildGhostCar(sl::Object& root, const VehicleModel& model) {
   // Same names and places as the vehicle's wheels, so their recorded
   // poses fit.
   sl::Object& wheels = part(root, "Wheels", glm::vec3(0.0f));
-  PartMesh wheelMesh = buildWheelMesh(model);
-  const sl::MeshPtr lightWheel = buildWheelMesh(model, true).mesh;
+  PartMesh wheelMesh = buildWheelMesh(model, false, keep);
+  const sl::MeshPtr lightWheel = buildWheelMesh(model, true, keep).mesh;
   auto rubber = translucent({0.08f, 0.1f, 0.14f, 0.35f}, 0.2f, "GhostTyre");
   const float x = model.track * 0.5f;
   const glm::vec3 at[4] = {{-x, l.wheelY, l.frontZ}, {x, l.wheelY, l.frontZ}, {-x, l.wheelY, l.rearZ}, {x, l.wheelY, l.rearZ}};

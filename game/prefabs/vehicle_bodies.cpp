@@ -41,6 +41,10 @@ void projectPaintUvs(sl::Mesh& m, const VehicleModel& s, float roofY) {
 // Pieces sorted by material; build() joins them into one mesh with a
 // submesh per material that has any.
 struct Parts {
+  explicit Parts(bool keep) : keep(keep) {
+    for (sl::MeshBuilder& b : g) b = sl::MeshBuilder(keep);
+  }
+  bool keep;
   std::array<sl::MeshBuilder, kGroups> g;
   std::array<sl::MaterialPtr, kGroups> mats;
 
@@ -48,7 +52,7 @@ struct Parts {
 
   PartMesh build(const VehicleModel& s, float roofY) {
     PartMesh out;
-    sl::MeshBuilder all;
+    sl::MeshBuilder all(keep);
     bool first = true;
     for (int i = 0; i < kGroups; ++i) {
       if (g[static_cast<size_t>(i)].vertexCount() == 0) continue;
@@ -693,10 +697,10 @@ VehicleBodyLayout vehicleLayout(const VehicleModel& s) {
   return l;
 }
 
-VehicleBodyMesh buildVehicleBody(const VehicleModel& s) {
+VehicleBodyMesh buildVehicleBody(const VehicleModel& s, bool keepGeometry) {
   VehicleBodyMesh out;
   out.layout = vehicleLayout(s);
-  Parts p;
+  Parts p(keepGeometry);
   out.paint = material(s.colour, 0.75f);
   out.paint->setName("Paint");
   out.paint->setClearCoat(1.0f);
@@ -708,7 +712,7 @@ VehicleBodyMesh buildVehicleBody(const VehicleModel& s) {
   p.mats[kLamp] = material({1.0f, 0.97f, 0.85f, 1.0f}, 0.5f, {0.9f, 0.88f, 0.75f});
   glm::vec4 stripe = s.body == VehicleBody::Rally ? glm::vec4(0.05f, 0.2f, 0.7f, 1.0f) : glm::vec4(0.95f, 0.95f, 0.95f, 1.0f);
   p.mats[kStripe] = material(stripe, 0.8f);
-  sl::MeshBuilder brakes;
+  sl::MeshBuilder brakes(keepGeometry);
   switch (s.body) {
     case VehicleBody::Buggy: buggy(p, s, out.layout, brakes); break;
     case VehicleBody::Muscle: muscle(p, s, out.layout, brakes); break;
@@ -721,13 +725,13 @@ VehicleBodyMesh buildVehicleBody(const VehicleModel& s) {
   return out;
 }
 
-PartMesh buildWheelMesh(const VehicleModel& s, bool light) {
+PartMesh buildWheelMesh(const VehicleModel& s, bool light, bool keepGeometry) {
   const float r = s.wheelRadius, w = wheelWidth(s);
   const bool offroad = s.body == VehicleBody::Buggy || s.body == VehicleBody::Truck;
   const float rimR = r * (offroad ? 0.58f : 0.66f);
   const float tread = r * (offroad ? 0.9f : 0.97f);
   const float h = w * 0.5f;
-  sl::MeshBuilder tyre, rim, hub;
+  sl::MeshBuilder tyre(keepGeometry), rim(keepGeometry), hub(keepGeometry);
   // Rounded shoulders and bulging sidewalls, not a cylinder's hard edge.
   latheX(tyre, {{rimR, -h * 0.92f}, {tread * 0.9f, -h}, {tread * 0.98f, -h * 0.86f}, {tread, -h * 0.6f},
                 {tread, h * 0.6f}, {tread * 0.98f, h * 0.86f}, {tread * 0.9f, h}, {rimR, h * 0.92f}},
@@ -773,7 +777,7 @@ PartMesh buildWheelMesh(const VehicleModel& s, bool light) {
     cylinder(rim, {h * 0.95f, std::sin(a) * r * 0.1f, std::cos(a) * r * 0.1f}, r * 0.02f, 0.03f, 0, 6);
   }
   PartMesh m;
-  sl::MeshBuilder all;
+  sl::MeshBuilder all(keepGeometry);
   all.append(*tyre.build());
   all.beginSubmesh();
   all.append(*rim.build());

@@ -43,10 +43,12 @@ struct VehicleBodyMesh {
 };
 
 VehicleBodyLayout vehicleLayout(const VehicleModel& model);
-VehicleBodyMesh buildVehicleBody(const VehicleModel& model);
+// keepGeometry false, for a run that never draws: the meshes are empty, the
+// layout and materials as ever.
+VehicleBodyMesh buildVehicleBody(const VehicleModel& model, bool keepGeometry = true);
 // Tyre and rim with its outer face towards +x; spokes show the spin.
 // `light`: the same wheel in about half the triangles (coarser round, half
 // the tread blocks, no bolts), for the quality levels that ask for it.
-PartMesh buildWheelMesh(const VehicleModel& model, bool light = false);
+PartMesh buildWheelMesh(const VehicleModel& model, bool light = false, bool keepGeometry = true);
 
 }  // namespace game

@@ -55,7 +55,8 @@ void afterBurner(sl::Object& root, const VehicleBodyLayout& l) {
 }  // namespace
 
 void buildVehicle(sl::Object& root, const VehicleModel& model) {
-  VehicleBodyMesh body = buildVehicleBody(model);
+  const bool keep = root.engine().renderMeshes();
+  VehicleBodyMesh body = buildVehicleBody(model, keep);
   const VehicleBodyLayout& l = body.layout;
 
   // Body: a low box chassis and a cabin box, the centre of mass near the
@@ -92,8 +93,8 @@ void buildVehicle(sl::Object& root, const VehicleModel& model) {
 
   // Wheels: Wheels/FL.. so each wheel's grandparent is the vehicle.
   sl::Object& wheels = point(root, "Wheels", glm::vec3(0.0f));
-  PartMesh wheelMesh = buildWheelMesh(model);
-  const sl::MeshPtr lightWheel = buildWheelMesh(model, true).mesh;
+  PartMesh wheelMesh = buildWheelMesh(model, false, keep);
+  const sl::MeshPtr lightWheel = buildWheelMesh(model, true, keep).mesh;
   const float x = model.track * 0.5f;
   const glm::vec3 at[4] = {{-x, l.wheelY, l.frontZ}, {x, l.wheelY, l.frontZ}, {-x, l.wheelY, l.rearZ}, {x, l.wheelY, l.rearZ}};
   for (int i = 0; i < sl::VehicleController::kWheelCount; ++i) {

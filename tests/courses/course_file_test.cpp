@@ -315,13 +315,18 @@ CourseShape courseShape(int course, bool renderMeshes) {
     for (size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
   };
   walk(*b.root);
+  // The car's parts, not their poses: its wheels stand where their first
+  // suspension ray found the ground, and no step has run.
+  const size_t car = shape.parts.size();
+  walk(coursetest::spawnVehicle(e, *b.startPoint));
+  for (size_t i = car; i < shape.parts.size(); ++i) shape.parts[i].position = glm::vec3(0.0f);
   return shape;
 }
 
 // A run that never draws leaves the course's big render meshes empty (the
 // small shared pieces stay), and builds everything else as a drawn run does:
 // the same objects in the same places, the same colliders and trigger
-// volumes (a bridge, lit lamps and a city among the courses).
+// volumes (a bridge, lit lamps and a city among the courses), and the car.
 TEST(CourseDrawing, AnUndrawnRunBuildsTheSameCourseWithoutRenderMeshes) {
   for (int course : {4, 20, 23}) {
     const CourseShape drawn = courseShape(course, true), undrawn = courseShape(course, false);
