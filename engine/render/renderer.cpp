@@ -639,7 +639,10 @@ struct Renderer::Impl {
       return 1.0f;
     }
     const int fps = screen::targetFrameRate();
-    scaler.configure(1000.0 / (fps > 0 ? fps : 60), q.minResolutionScale);
+    // A scaled view on a software rasteriser costs its upscale more: a step
+    // down to 90 % saves about that much, to 80 % clearly more.
+    scaler.configure(1000.0 / (fps > 0 ? fps : 60), q.minResolutionScale,
+                     software ? 2.0f * ResolutionScaler::kStep : ResolutionScaler::kStep);
     return scaler.scale();
   }
   glm::ivec2 sceneSizeFor(const quality::Settings& q, glm::ivec2 size) {
@@ -964,7 +967,14 @@ const char* Renderer::passName(int pass) {
 void Renderer::setProfiling(bool on) { impl_->profiling = on; }
 
 void Renderer::frameDone(double workMs) {
-  if (quality::adaptiveResolution() && quality::fixedResolutionScale() <= 0.0f) impl_->scaler.feed(workMs);
+  if (!quality::adaptiveResolution() || quality::fixedResolutionScale() > 0.0f) return;
+  const float before = impl_->scaler.scale();
+  const float now = impl_->scaler.feed(workMs);
+  if (now != before) {
+    log::info("Renderer: the 3D view's scale " + std::string(now < before ? "steps down" : "goes back up") + " to " +
+              std::to_string(static_cast<int>(std::lround(now * 100.0f))) + " % (the slowest quarter of frames took " +
+              std::to_string(static_cast<int>(std::lround(impl_->scaler.slowMs()))) + " ms and more)");
+  }
 }
 
 float Renderer::resolutionScale() const {

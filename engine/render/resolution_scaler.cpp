@@ -23,9 +23,10 @@ constexpr int kFirstHold = 3600;
 constexpr int kLongestHold = 36000;
 }  // namespace
 
-void ResolutionScaler::configure(double budgetMs, float floor) {
+void ResolutionScaler::configure(double budgetMs, float floor, float firstStep) {
   budgetMs_ = budgetMs > 0.0 ? budgetMs : 1000.0 / 60.0;
   floor_ = std::clamp(floor, 0.25f, 1.0f);
+  firstStep_ = std::clamp(firstStep, kStep, 0.5f);
   if (scale_ < floor_) change(floor_);
 }
 
@@ -77,7 +78,8 @@ float ResolutionScaler::feed(double frameMs) {
   }
 
   // Over budget for a while: a quarter of the window's frames over it.
-  const float down = std::max(floor_, std::round((scale_ - kStep) * 100.0f) / 100.0f);
+  const float step = scale_ > 1.0f - 1e-4f ? firstStep_ : kStep;
+  const float down = std::max(floor_, std::round((scale_ - step) * 100.0f) / 100.0f);
   if (percentile(0.75) > budgetMs_ && scale_ > floor_ + 1e-4f && down > floorHeld_ - 1e-4f) {
     barLength_ = (barLength_ == 0 || stableFrames_ > kForgetBars) ? kFirstBar : std::min(barLength_ * 2, kLongestBar);
     barredFrom_ = scale_;
@@ -91,7 +93,8 @@ float ResolutionScaler::feed(double frameMs) {
   // Room: the slow end of the window, grown by the extra pixels of the next
   // step, still fits with a margin (pessimistic: not all of a frame is pixels).
   if (scale_ < 1.0f) {
-    const float up = std::min(1.0f, std::round((scale_ + kStep) * 100.0f) / 100.0f);
+    float up = std::min(1.0f, std::round((scale_ + kStep) * 100.0f) / 100.0f);
+    if (up > 1.0f - firstStep_ + 1e-4f) up = 1.0f;  // the scales the first step leaves out
     const double grow = static_cast<double>(up * up) / static_cast<double>(scale_ * scale_);
     if (up < barredFrom_ - 1e-4f && percentile(0.9) * grow < budgetMs_ * kUpMargin) change(up);
   }

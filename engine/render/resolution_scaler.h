@@ -19,11 +19,16 @@ class ResolutionScaler {
   static constexpr int kWindow = 30;  // frames judged at a time (half a second)
 
   // budgetMs: what a frame may take; floor: the lowest scale (0..1].
-  void configure(double budgetMs, float floor);
+  // firstStep: how far the first step below full scale goes. Where any
+  // scaled view costs a fixed pass more (a software rasteriser's upscale),
+  // a small first step saves less than that pass costs and never pays.
+  void configure(double budgetMs, float floor, float firstStep = kStep);
   // The work time of one finished frame; returns the scale for the next.
   float feed(double frameMs);
   float scale() const { return scale_; }
   float floor() const { return floor_; }
+  // The slow end (75th percentile) of the last window of frames judged.
+  double slowMs() const { return percentile(0.75); }
   // Back to full scale with a clean history (a new scene, a new setting).
   void reset();
 
@@ -33,6 +38,7 @@ class ResolutionScaler {
 
   double budgetMs_ = 1000.0 / 60.0;
   float floor_ = 0.6f;
+  float firstStep_ = kStep;
   float scale_ = 1.0f;
   std::array<double, kWindow> times_{};
   int count_ = 0;  // frames in the window since the last change

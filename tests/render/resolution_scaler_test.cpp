@@ -60,6 +60,22 @@ TEST(ResolutionScaler, StepsDownUnderASustainedOverrunToTheFloorAndBackUpWithRoo
   EXPECT_FLOAT_EQ(s.scale(), 0.8f);
   s.reset();
   EXPECT_EQ(s.scale(), 1.0f);
+
+  // Where any scaled view costs a fixed pass more, the first step goes
+  // further down, and the way back up leaves out the scales it skipped.
+  {
+    sl::ResolutionScaler wide;
+    wide.configure(kBudget, 0.6f, 0.2f);
+    const auto cost = [](float sc) { return sc < 1.0f ? 4.0 + 18.0 * sc * sc : 20.0; };
+    auto down = feedCost(wide, 400, cost);
+    EXPECT_EQ(down[sl::ResolutionScaler::kWindow - 2], 1.0f);
+    EXPECT_FLOAT_EQ(down[sl::ResolutionScaler::kWindow], 0.8f);
+    EXPECT_EQ(std::count(down.begin(), down.end(), 0.9f), 0);
+    EXPECT_FLOAT_EQ(down.back(), 0.8f) << "the step paid and the frames fit";
+    auto up = feed(wide, 3000, 4.0);
+    EXPECT_EQ(up.back(), 1.0f);
+    EXPECT_EQ(std::count(up.begin(), up.end(), 0.9f), 0);
+  }
 }
 
 // Where a smaller view is no cheaper (a software rasteriser's upscale pass
