@@ -292,6 +292,9 @@ bool VehicleController::build() {
     btWheelInfo& w = impl_->vehicle->addWheel(toBt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                                               s.restLength, s.wheelRadius, bt, i < 2);
     w.m_rollInfluence = s.rollInfluence;
+    // Set by the first ray cast only: until the first physics step the
+    // wheels would be placed by whatever the memory held.
+    w.m_raycastInfo.m_suspensionLength = s.restLength;
     impl_->bulletIndex[static_cast<size_t>(i)] = impl_->vehicle->getNumWheels() - 1;
   }
   return true;

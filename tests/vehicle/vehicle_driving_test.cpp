@@ -15,6 +15,13 @@ float headingDegrees(const sl::Object& o) {
   return glm::degrees(std::atan2(f.x, f.z));
 }
 
+// Leaves plausible floats in the stack below the caller, where a wheel's
+// settings are put together before they are copied into the car.
+[[gnu::noinline]] void dirtyStack() {
+  volatile float junk[16384];
+  for (volatile float& f : junk) f = 1.0e22f;
+}
+
 }  // namespace
 
 // Every vehicle gets to its stated top speed on the flat, and no further;
@@ -201,6 +208,23 @@ TEST(VehicleDriving, SpawnedOnTheGroundItStandsStill) {
   }
   EXPECT_LT(car.speedKmh(), 1.0f);
   EXPECT_NEAR(car.object().position().x, 5.0f, 0.01f);
+}
+
+// Before its first physics step a car shows its wheels where putBack (which
+// sets every suspension to rest) puts them, not where stale memory would.
+TEST(VehicleDriving, WheelsOfAFreshCarHangAtRest) {
+  Track t;
+  for (const auto& model : game::vehicleModels()) {
+    dirtyStack();
+    sl::VehicleController& car = t.spawn(model.name, {0.0f, 0.5f, 0.0f});
+    std::vector<glm::vec3> fresh;
+    for (int i = 0; i < 4; ++i) fresh.push_back(car.wheel(i)->position());
+    car.putBack(car.object().position(), car.object().rotation());
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(glm::distance(fresh[static_cast<size_t>(i)], car.wheel(i)->position()), 0.0f, 1e-4f)
+          << model.name << " wheel " << i;
+    }
+  }
 }
 
 TEST(VehicleDriving, FlippedCarIsPutBackOnItsWheels) {
