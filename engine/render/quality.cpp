@@ -29,6 +29,7 @@ Settings settings(int level) {
       s.noiseLevel = 2;
       s.lightMeshes = true;
       s.compositeAtFullSize = false;
+      s.tilesAtFullSize = true;
       break;
     case kMedium:
       s.resolutionScale = 1.0f;

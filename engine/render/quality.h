@@ -33,9 +33,12 @@ struct Settings {
   float bloom = 0.0f;
   // Whether a full-size 3D view goes through the composite for them. Off at
   // LOW: on a software rasteriser that extra pass over every pixel costs
-  // 40 % or more of a LOW frame, so LOW filters its edges only when the
-  // view is scaled (and the composite runs anyway) or multisampled.
+  // 40 % or more of a LOW frame.
   bool compositeAtFullSize = true;
+  // Where that is off, a full-size view on a software rasteriser still has
+  // its edges filtered in place, by tiles (see TiledFilter), on any number
+  // of threads: only the tiles with an edge are drawn twice.
+  bool tilesAtFullSize = false;
   bool trilinear = true;  // textures blend two mip levels
   // Above -1, soft noise surfaces (asphalt, snow, grass...) read only this
   // mip level of theirs: a software rasteriser spends more on choosing a
@@ -61,8 +64,8 @@ void setMultisample(Multisample mode);
 // rasteriser: copied out as it is and drawn again only in the tiles with an
 // edge or a glow (less CPU, but the copy waits for the view to be drawn),
 // or all of it in one pass. kAuto takes the tiles where the rasteriser has
-// at most four threads, whose CPU time is then what a frame waits for;
-// tests force either.
+// at most four threads, whose CPU time is then what a frame waits for, and
+// at a level with tilesAtFullSize; tests force either.
 enum class TiledFilter { kAuto, kOff, kOn };
 TiledFilter tiledFilter();
 void setTiledFilter(TiledFilter mode);

@@ -171,6 +171,7 @@ struct Renderer::Impl {
   // view and which of its tiles have an edge or a glow. Programs by FXAA
   // (1) and BLOOM (2), built on first use.
   RenderTarget edgeScene, edgeTiles;
+  bool edgeHolds = false;  // edgeScene holds the view the last frame showed
   std::array<GLuint, 4> edgeTileProgs{}, edgeFilterProgs{};
   std::array<bool, 4> edgeFailed{};
   // A scaled view on a software rasteriser (see upscales): filtered at its
@@ -187,6 +188,10 @@ struct Renderer::Impl {
   RenderTarget swappedScene;
   GLuint swapBuffer = 0;
   GLsizeiptr swapBufferBytes = 0;
+  // The tiles read back, and the runs of them drawn again (as line ends).
+  GLuint runVao = 0, runVbo = 0;
+  std::vector<glm::u8vec4> tileMarks;
+  std::vector<glm::vec2> runEnds;
   ResolutionScaler scaler;
   // Resting: the signature of the last frame drawn to the window.
   bool rest = false;
@@ -271,6 +276,8 @@ struct Renderer::Impl {
     for (GLuint p : upscaleProgs) {
       if (p) glDeleteProgram(p);
     }
+    if (runVao) glDeleteVertexArrays(1, &runVao);
+    if (runVbo) glDeleteBuffers(1, &runVbo);
     for (GLuint p : {depthProg, sky, particleProg, compositeProg, glowProg, glowSumProg}) {
       if (p) glDeleteProgram(p);
     }
@@ -658,7 +665,8 @@ struct Renderer::Impl {
   // cameras draw straight into it: a software rasteriser pays a full pass
   // over every pixel for each copy.
   bool needsComposite(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) const {
-    return sceneSize != size || samples(q) > 0 || (q.compositeAtFullSize && (q.antiAlias || q.bloom > 0.0f));
+    const bool whole = q.compositeAtFullSize || (q.tilesAtFullSize && quality::tiledFilter() == quality::TiledFilter::kOff);
+    return sceneSize != size || samples(q) > 0 || (whole && (q.antiAlias || q.bloom > 0.0f));
   }
   int samples(const quality::Settings& q) const {
     switch (quality::multisample()) {
@@ -682,11 +690,12 @@ struct Renderer::Impl {
     switch (quality::tiledFilter()) {
       case quality::TiledFilter::kOff: return false;
       case quality::TiledFilter::kAuto:
-        if (!fewThreads) return false;
+        if (!fewThreads && !q.tilesAtFullSize) return false;
         break;
       default: break;
     }
-    return k != 0 && q.compositeAtFullSize && sceneSize == size && samples(q) == 0 && edgePrograms(k);
+    return k != 0 && (q.compositeAtFullSize || q.tilesAtFullSize) && sceneSize == size && samples(q) == 0 &&
+           edgePrograms(k);
   }
   bool edgePrograms(size_t k) {
     if (edgeFailed[k]) return false;
@@ -703,8 +712,23 @@ struct Renderer::Impl {
       }
     }
     if (edgeScene.topDown) defines += "#define TOP_DOWN\n";
-    edgeTileProgs[k] = gl::buildProgram("edge tiles", shaders::kCompositeVertex, shaders::kEdgeTileFragment, defines);
-    edgeFilterProgs[k] = gl::buildProgram("edge filter", shaders::kEdgeTileVertex, shaders::kCompositeFragment,
+    // Runs are drawn as lines a tile wide; a driver without those takes
+    // the whole pass.
+    GLfloat widths[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, widths);
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glLineWidth(static_cast<float>(kEdgeTile));  // a forward-compatible context refuses it
+    const bool wide = glGetError() == GL_NO_ERROR;
+    glLineWidth(1.0f);
+    if (!wide || widths[1] < static_cast<float>(kEdgeTile)) {
+      log::info("Renderer: no lines " + std::to_string(kEdgeTile) + " pixels wide; the view goes through the whole composite");
+      edgeFailed[k] = true;
+      return false;
+    }
+    edgeTileProgs[k] = gl::buildProgram("edge tiles", shaders::kCompositeVertex, shaders::kEdgeTileFragment,
+                                        defines + "#define kEdgeTargetWidth " + std::to_string(kEdgeTargetWidth) + "\n");
+    edgeFilterProgs[k] = gl::buildProgram("edge filter", shaders::kEdgeRunVertex, shaders::kCompositeFragment,
                                           defines + "#define FULL_SIZE\n");
     if (!edgeTileProgs[k] || !edgeFilterProgs[k]) {
       log::warning("Renderer: no tiled edge filter; the view goes through the whole composite");
@@ -716,10 +740,26 @@ struct Renderer::Impl {
     if (k & 2) gl::set(edgeTileProgs[k], "uGlow", 2);
     glUseProgram(edgeFilterProgs[k]);
     gl::set(edgeFilterProgs[k], "uScene", 0);
-    gl::set(edgeFilterProgs[k], "uTiles", 1);
     if (k & 2) gl::set(edgeFilterProgs[k], "uGlow", 2);
+    if (!runVao) {
+      glGenVertexArrays(1, &runVao);
+      glGenBuffers(1, &runVbo);
+      glBindVertexArray(runVao);
+      glBindBuffer(GL_ARRAY_BUFFER, runVbo);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+      glBindVertexArray(0);
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
     return true;
   }
+  // The side of a tile filtered in place; the tile pass marks the sixteen
+  // of a 16x16 block in one pixel.
+  static constexpr int kEdgeTile = 4;
+  // The tile marks' target: eight of a software rasteriser's 64-pixel bins
+  // across, so that its threads share the work (the block grid's own shape
+  // fell in one or two bins and left a thread alone with it).
+  static constexpr int kEdgeTargetWidth = 512;
   void filterInPlace(GLuint out, glm::ivec2 size, const quality::Settings& q);
   // A scaled view on a software rasteriser: drawn into the window-layout
   // target at its own size, filtered and lit there by tiles as a full-size
@@ -1102,7 +1142,11 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
   stats.sceneSize = sceneSize;
   if (!toWindow && !frame.ensure(size, 0)) return;
   const GLuint out = toWindow ? 0 : frame.fbo;
-  const bool inPlace = filtersInPlace(q, sceneSize, size) && edgeScene.ensure(size, 0, true);
+  // A box alone is filtered in place only over the view the last frame
+  // left there (the filter reads a pixel beyond the box).
+  const bool inPlace = filtersInPlace(q, sceneSize, size) && (!scissor || (edgeHolds && edgeScene.size == size)) &&
+                       edgeScene.ensure(size, 0, true);
+  edgeHolds = inPlace;
   upscaled.windowLayout = true;
   const bool upscale = !inPlace && upscales(q, sceneSize, size) && edgeScene.ensure(sceneSize, 0, true) &&
                        upscaled.ensure(size, 0, false);
@@ -1136,8 +1180,9 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
 
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
   glViewport(0, 0, sceneSize.x, sceneSize.y);
-  // Only a view drawn straight into the output can be drawn in part.
-  if (scissor && sceneFbo == out) {
+  // Only a view drawn straight into the output, or in place, can be drawn
+  // in part.
+  if (scissor && (sceneFbo == out || inPlace)) {
     scissorBox = scissor;
     glScissor((*scissor).x, (*scissor).y, (*scissor).z, (*scissor).w);
     glEnable(GL_SCISSOR_TEST);
@@ -1256,45 +1301,85 @@ void Renderer::Impl::composite(GLuint out, glm::ivec2 size, const quality::Setti
 
 void Renderer::Impl::filterInPlace(GLuint out, glm::ivec2 size, const quality::Settings& q) {
   beginScreenPass(edgeScene.texture);
-  // The glow is queued first: the rasteriser's threads make it while this
-  // one waits for the view to copy it out.
+  // The glow and the tile marks are queued first: the rasteriser's threads
+  // make them while this one waits for the view to copy it out. For a box
+  // drawn alone they are made over the whole view; the copy and the filter
+  // stay in the box.
+  glDisable(GL_SCISSOR_TEST);
   size_t k = inPlaceKind(q);
   const GLuint glowTex = (k & 2) ? drawGlow(edgeScene.texture, size) : 0;
   if (!glowTex) k &= 1;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, edgeScene.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
-  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  constexpr int kTile = 16;
-  const glm::ivec2 tiles = (size + (kTile - 1)) / kTile;
-  if (k != 0 && edgePrograms(k) && edgeTiles.ensure(tiles, 0, false)) {
+  constexpr int kBlock = 4 * kEdgeTile;
+  const glm::ivec2 blocks = (size + (kBlock - 1)) / kBlock;
+  const int count = blocks.x * blocks.y;
+  const glm::ivec2 marks(kEdgeTargetWidth, (count + kEdgeTargetWidth - 1) / kEdgeTargetWidth);
+  const bool tiled = k != 0 && edgePrograms(k) && edgeTiles.ensure(marks, 0, false);
+  if (tiled) {
     if (glowTex) {
       glActiveTexture(GL_TEXTURE2);
       glBindTexture(GL_TEXTURE_2D, glowTex);
       glActiveTexture(GL_TEXTURE0);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, edgeTiles.fbo);
-    glViewport(0, 0, tiles.x, tiles.y);
+    glViewport(0, 0, marks.x, marks.y);
     glUseProgram(edgeTileProgs[k]);
-    gl::set(edgeTileProgs[k], "uThreshold", 0.1f);
+    gl::set(edgeTileProgs[k], "uThreshold", 0.08f);
+    gl::set(edgeTileProgs[k], "uColumns", blocks.x);
+    gl::set(edgeTileProgs[k], "uBlocks", count);
     // Bound again: a target made this frame leaves its unit empty.
     glBindTexture(GL_TEXTURE_2D, edgeScene.texture);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+  }
+  if (scissorBox) glEnable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, edgeScene.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (tiled) {
+    // Sixteen kilobytes, read once the marks are made (the copy has waited
+    // for the view already): the runs of marked tiles along each row are
+    // then one line each, and unmarked tiles cost nothing at all.
+    tileMarks.resize(static_cast<size_t>(marks.x) * static_cast<size_t>(marks.y));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, edgeTiles.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, marks.x, marks.y, GL_RGBA, GL_UNSIGNED_BYTE, tileMarks.data());
     glBindFramebuffer(GL_FRAMEBUFFER, out);
-    glViewport(0, 0, size.x, size.y);
-    const GLuint filter = edgeFilterProgs[k];
-    glUseProgram(filter);
-    gl::set(filter, "uSceneTexel", 1.0f / glm::vec2(size));
-    gl::set(filter, "uSize", glm::vec2(size));
-    gl::set(filter, "uColumns", tiles.x);
-    gl::set(filter, "uTileSize", static_cast<float>(kTile));
-    if (glowTex) gl::set(filter, "uBloom", q.bloom);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, edgeTiles.texture);
-    glActiveTexture(GL_TEXTURE0);
-    if (!gl::isEs()) glEnable(GL_PROGRAM_POINT_SIZE);
-    glDrawArrays(GL_POINTS, 0, tiles.x * tiles.y);
-    if (!gl::isEs()) glDisable(GL_PROGRAM_POINT_SIZE);
-    stats.drawCalls += 2;
+    runEnds.clear();
+    const glm::ivec2 tiles = blocks * 4;
+    const float half = 0.5f * static_cast<float>(kEdgeTile);
+    for (int y = 0; y < tiles.y; ++y) {
+      // A line reaches half its width either side of its centre: a last row
+      // the picture cuts short has its centre moved in to stay on screen.
+      const float centre = std::min(static_cast<float>(y * kEdgeTile) + half, static_cast<float>(size.y) - 0.5f);
+      const glm::u8vec4* row = tileMarks.data() + static_cast<size_t>(y / 4) * static_cast<size_t>(blocks.x);
+      // Two tile rows a channel, four bits each.
+      const int channel = (y & 3) / 2, shift = (y & 1) * 4;
+      auto marked = [&](int x) { return (row[x / 4][channel] >> (shift + (x & 3)) & 1) != 0; };
+      for (int x = 0; x < tiles.x; ++x) {
+        if (!marked(x)) continue;
+        const int first = x;
+        while (x + 1 < tiles.x && marked(x + 1)) ++x;
+        runEnds.emplace_back(static_cast<float>(first * kEdgeTile), centre);
+        runEnds.emplace_back(static_cast<float>(std::min((x + 1) * kEdgeTile, size.x)), centre);
+      }
+    }
+    if (!runEnds.empty()) {
+      glViewport(0, 0, size.x, size.y);
+      const GLuint filter = edgeFilterProgs[k];
+      glUseProgram(filter);
+      gl::set(filter, "uSceneTexel", 1.0f / glm::vec2(size));
+      gl::set(filter, "uSize", glm::vec2(size));
+      if (glowTex) gl::set(filter, "uBloom", q.bloom);
+      glBindVertexArray(runVao);
+      glBindBuffer(GL_ARRAY_BUFFER, runVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(runEnds.size() * sizeof(glm::vec2)), runEnds.data(),
+                   GL_STREAM_DRAW);
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glLineWidth(static_cast<float>(kEdgeTile));
+      glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(runEnds.size()));
+      glLineWidth(1.0f);
+      ++stats.drawCalls;
+    }
   }
   endScreenPass();
 }
@@ -1319,9 +1404,9 @@ void Renderer::Impl::upscaleView(GLuint out, glm::ivec2 size, const quality::Set
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   }
   const RenderTarget* src = &edgeScene;
-  // A level that leaves its full-size view unfiltered here (LOW) leaves the
-  // small one so too: the upscale softens its steps, and the filter would
-  // cost about as much again as the upscale.
+  // A level without the whole pass at full size (LOW) leaves the small view
+  // unfiltered: the upscale softens its steps, and the filter would cost
+  // about as much again as the upscale.
   size_t k = inPlaceKind(q);
   if (!q.compositeAtFullSize) k &= ~size_t{1};
   filtered.windowLayout = true;

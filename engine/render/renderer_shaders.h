@@ -593,8 +593,12 @@ void main() {
   c = mix(c, a, edge);
 #endif
 #ifdef BLOOM
-#ifdef TOP_DOWN
+  // From the pixel itself at full size: the edge filter's runs are lines,
+  // which carry vUv along their length only.
+#if defined(TOP_DOWN)
   vec2 uv = vec2(gl_FragCoord.x * uSceneTexel.x, 1.0 - gl_FragCoord.y * uSceneTexel.y);
+#elif defined(FULL_SIZE)
+  vec2 uv = gl_FragCoord.xy * uSceneTexel;
 #else
   vec2 uv = vUv;
 #endif
@@ -606,20 +610,25 @@ void main() {
 )";
 
 // A view at full size filtered in place (FXAA), or with glow (BLOOM): it
-// is copied to the output as it is, then only the 16x16 tiles where the
+// is copied to the output as it is, then only the 4x4 tiles where the
 // composite would change something are drawn again by it (FULL_SIZE). A
-// software rasteriser pays for each pixel of a pass, and most tiles of a
-// frame are flat and far from any lamp.
-// First each tile: 1 where the luma of every other pixel, over the tile and
-// the ring round it (an edge on its border changes the pixels on both
-// sides), spans more than uThreshold (the filter leaves pixels whose
-// neighbours differ by less than about 0.1 as they are), or where the glow
-// under it or beside it is more than a faint tail. Single texels: a
+// software rasteriser pays for each pixel of a pass, and most of a frame
+// is flat and far from any lamp.
+// One pixel here for every 16x16 block, a bit for each of its tiles: set
+// where two neighbouring samples, every other pixel over the tile and the
+// ring round it (an edge on its border changes the pixels on both sides),
+// differ in luma by more than uThreshold, or where the glow under the block
+// or beside it is more than a faint tail. The filter leaves alone a pixel
+// whose neighbours step by less than about 0.08, and a ramp whose pixels
+// two apart differ by less than twice that: a smooth texture's noise spans
+// more than that over a tile but takes no filtering. Single texels: a
 // software rasteriser pays several times as much for a filtered read.
 inline constexpr const char* kEdgeTileFragment = R"(
 layout(location = 0) out vec4 oColor;
 uniform sampler2D uScene;
 uniform float uThreshold;
+uniform int uColumns;  // blocks across the picture
+uniform int uBlocks;
 #ifdef BLOOM
 uniform sampler2D uGlow;  // at a quarter of the scene's size
 #endif
@@ -630,25 +639,68 @@ ivec2 src(ivec2 p, ivec2 hi) {
 #endif
   return p;
 }
+float luma(ivec2 p, ivec2 hi) {
+  vec3 c = texelFetch(uScene, src(clamp(p, ivec2(0), hi), hi), 0).rgb;
+  return c.r + c.g;
+}
 void main() {
-  ivec2 t = ivec2(gl_FragCoord.xy) * 16;
-  ivec2 hi = textureSize(uScene, 0) - 1;
-  float on = 0.0;
-#ifdef FXAA
-  float lo = 2.0, up = 0.0;
-  for (int y = -1; y <= 17; y += 2) {
-    for (int x = -1; x <= 17; x += 2) {
-      vec3 c = texelFetch(uScene, src(clamp(t + ivec2(x, y), ivec2(0), hi), hi), 0).rgb;
-      float l = c.r + c.g;
-      lo = min(lo, l);
-      up = max(up, l);
-    }
+  // The blocks in reading order along rows of this target, which is wide
+  // enough to give each of the rasteriser's threads some of them.
+  int i = int(gl_FragCoord.y) * kEdgeTargetWidth + int(gl_FragCoord.x);
+  if (i >= uBlocks) {
+    oColor = vec4(0.0);
+    return;
   }
-  on = step(uThreshold, up - lo);
+  ivec2 t = ivec2(i % uColumns, i / uColumns) * 16;
+  ivec2 hi = textureSize(uScene, 0) - 1;
+  vec4 on = vec4(0.0);
+#ifdef FXAA
+  // Samples on rows -1, 1, ..., 17, at every other pixel of a row, every
+  // other row a pixel on (so that no thin diagonal line falls between
+  // them); ten a row, held as a (0-3), b (4-7), c (8, 9). Quarter m (of
+  // four 4x4 tiles across or down the block) takes the steps between
+  // samples j and j + 1 for j in 2m - 1 .. 2m + 2 along a row, 2m .. 2m + 2
+  // down a column, from the rows and columns 2m .. 2m + 2.
+  vec4 s0 = vec4(0.0), s1 = vec4(0.0), s2 = vec4(0.0), s3 = vec4(0.0);  // the largest step, by tile row
+  vec4 pa = vec4(0.0), pb = vec4(0.0);
+  vec2 pc = vec2(0.0);
+  for (int y = 0; y < 10; ++y) {
+    ivec2 r = t + ivec2((y & 1) - 1, 2 * y - 1);
+    vec4 a = vec4(luma(r, hi), luma(r + ivec2(2, 0), hi), luma(r + ivec2(4, 0), hi), luma(r + ivec2(6, 0), hi));
+    vec4 b = vec4(luma(r + ivec2(8, 0), hi), luma(r + ivec2(10, 0), hi), luma(r + ivec2(12, 0), hi),
+                  luma(r + ivec2(14, 0), hi));
+    vec2 c = vec2(luma(r + ivec2(16, 0), hi), luma(r + ivec2(18, 0), hi));
+    // Steps 0-3, 4-7 and 8 along the row, then per tile across.
+    vec4 ha = abs(vec4(a.yzw, b.x) - a), hb = abs(vec4(b.yzw, c.x) - b);
+    float h8 = abs(c.y - c.x);
+    vec4 h = vec4(max(ha.x, max(ha.y, ha.z)), max(max(ha.y, ha.z), max(ha.w, hb.x)),
+                  max(max(ha.w, hb.x), max(hb.y, hb.z)), max(max(hb.y, hb.z), max(hb.w, h8)));
+    // Steps from the row before (pair y - 1), column by column, per tile.
+    vec4 va = abs(a - pa), vb = abs(b - pb);
+    float v8 = abs(c.x - pc.x);
+    vec4 v = vec4(max(va.x, max(va.y, va.z)), max(va.z, max(va.w, vb.x)), max(vb.x, max(vb.y, vb.z)),
+                  max(vb.z, max(vb.w, v8)));
+    if (y <= 2) s0 = max(s0, h);
+    if (y >= 2 && y <= 4) s1 = max(s1, h);
+    if (y >= 4 && y <= 6) s2 = max(s2, h);
+    if (y >= 6 && y <= 8) s3 = max(s3, h);
+    if (y >= 1 && y <= 3) s0 = max(s0, v);
+    if (y >= 3 && y <= 5) s1 = max(s1, v);
+    if (y >= 5 && y <= 7) s2 = max(s2, v);
+    if (y >= 7) s3 = max(s3, v);
+    pa = a;
+    pb = b;
+    pc = c;
+  }
+  // Four bits a tile row, two tile rows a channel (exact in 8 bits).
+  const vec4 bits = vec4(1.0, 2.0, 4.0, 8.0) / 255.0;
+  vec4 th = vec4(uThreshold);
+  on.r = dot(step(th, s0), bits) + 16.0 * dot(step(th, s1), bits);
+  on.g = dot(step(th, s2), bits) + 16.0 * dot(step(th, s3), bits);
 #endif
 #ifdef BLOOM
   ivec2 ghi = textureSize(uGlow, 0) - 1;
-  // The glow's rows run as the scene's: the tile's lowest row in them.
+  // The glow's rows run as the scene's: the block's lowest row in them.
 #ifdef TOP_DOWN
   ivec2 g = ivec2(t.x, hi.y - t.y - 15) / 4;
 #else
@@ -661,31 +713,24 @@ void main() {
       glow = max(glow, max(c.r, max(c.g, c.b)));
     }
   }
-  on = max(on, step(0.01, glow));
+  // A glow marks the whole block.
+  on = max(on, vec4(step(0.01, glow)));
 #endif
-  oColor = vec4(on, 0.0, 0.0, 1.0);
+  oColor = on;
 }
 )";
 
-// A point the size of a tile for each tile with an edge: the rasteriser
-// takes a point as a square, where a quad's two triangles would share a
-// diagonal whose 4x4 blocks it shades twice. Every other tile's point lies
-// off screen and draws nothing. A point whose centre leaves the picture is
-// dropped: the last tiles of a picture whose size is not a multiple of the
-// tile's have theirs moved in to half a pixel from the border (the pixels
-// they then cover twice come out the same, read from the scene).
-inline constexpr const char* kEdgeTileVertex = R"(
+// A run of tiles with an edge along a row, as a line as wide as a tile is
+// tall: one primitive for the run, where points are one a tile and a quad's
+// two triangles would both shade the 4x4 blocks along their diagonal.
+inline constexpr const char* kEdgeRunVertex = R"(
+layout(location = 0) in vec2 aPos;  // in window pixels
 out vec2 vUv;
-uniform sampler2D uTiles;
-uniform vec2 uSize;  // of the picture, in pixels
-uniform int uColumns;
-uniform float uTileSize;  // in pixels
+uniform vec2 uSize;
 void main() {
-  ivec2 t = ivec2(gl_VertexID % uColumns, gl_VertexID / uColumns);
-  vec2 p = min((vec2(t) + 0.5) * uTileSize, uSize - 0.5) / uSize * 2.0 - 1.0;
+  vec2 p = aPos / uSize * 2.0 - 1.0;
   vUv = p * 0.5 + 0.5;
-  gl_PointSize = uTileSize;
-  gl_Position = texelFetch(uTiles, t, 0).r > 0.5 ? vec4(p, 0.0, 1.0) : vec4(-2.0, -2.0, 0.0, 1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 

@@ -264,8 +264,8 @@ TEST_P(RenderFrame, AtALowerScaleOnlyTheSceneHasFewerPixels) {
 }
 
 // Wherever the 3D view goes through the composite (scaled down a little, as
-// adaptive resolution does, or at full size at the levels that always take
-// it) or is multisampled, the box's silhouette is smoothed (pixels part box,
+// adaptive resolution does), is filtered at full size (in one pass or by
+// tiles) or is multisampled, the box's silhouette is smoothed (pixels part box,
 // part sky along its edge, where a bare raster steps from one to the
 // other), and the levels with bloom let a lamp glow into the sky beside it.
 TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
@@ -281,6 +281,7 @@ TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
   addLamp();
 
   const sl::quality::Settings q = sl::quality::current();
+  const bool fullSize = q.compositeAtFullSize || q.tilesAtFullSize;
   struct Case {
     const char* what;
     float scale;
@@ -289,9 +290,10 @@ TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
     sl::quality::TiledFilter tiles = sl::quality::TiledFilter::kOff;
   } cases[] = {
       {"scaled", 0.9f, sl::quality::Multisample::kOff, true},
-      {"full size", 1.0f, sl::quality::Multisample::kOff, q.compositeAtFullSize},
-      {"full size, by tiles", 1.0f, sl::quality::Multisample::kOff, q.compositeAtFullSize,
-       sl::quality::TiledFilter::kOn},
+      {"full size", 1.0f, sl::quality::Multisample::kOff, fullSize},
+      {"full size, by tiles", 1.0f, sl::quality::Multisample::kOff, fullSize, sl::quality::TiledFilter::kOn},
+      {"full size, as the machine chooses", 1.0f, sl::quality::Multisample::kOff, fullSize,
+       sl::quality::TiledFilter::kAuto},
       {"multisampled", 1.0f, sl::quality::Multisample::kOn, true},
   };
   for (const Case& c : cases) {
