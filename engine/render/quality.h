@@ -36,8 +36,10 @@ struct Settings {
   // 40 % or more of a LOW frame.
   bool compositeAtFullSize = true;
   // Where that is off, a full-size view on a software rasteriser still has
-  // its edges filtered in place, by tiles (see TiledFilter), on any number
-  // of threads: only the tiles with an edge are drawn twice.
+  // its edges filtered in place, by tiles, where TiledFilter takes them
+  // (kOff: the whole pass instead): only the tiles with an edge are drawn
+  // twice. On more threads that costs LOW more by the clock than it saves
+  // on none, and LOW stays unfiltered at full size there.
   bool tilesAtFullSize = false;
   bool trilinear = true;  // textures blend two mip levels
   // Above -1, soft noise surfaces (asphalt, snow, grass...) read only this
@@ -64,8 +66,8 @@ void setMultisample(Multisample mode);
 // rasteriser: copied out as it is and drawn again only in the tiles with an
 // edge or a glow (less CPU, but the copy waits for the view to be drawn),
 // or all of it in one pass. kAuto takes the tiles where the rasteriser has
-// at most four threads, whose CPU time is then what a frame waits for, and
-// at a level with tilesAtFullSize; tests force either.
+// at most four threads, whose CPU time is then what a frame waits for;
+// tests force either.
 enum class TiledFilter { kAuto, kOff, kOn };
 TiledFilter tiledFilter();
 void setTiledFilter(TiledFilter mode);

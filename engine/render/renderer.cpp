@@ -690,7 +690,7 @@ struct Renderer::Impl {
     switch (quality::tiledFilter()) {
       case quality::TiledFilter::kOff: return false;
       case quality::TiledFilter::kAuto:
-        if (!fewThreads && !q.tilesAtFullSize) return false;
+        if (!fewThreads) return false;
         break;
       default: break;
     }

@@ -292,8 +292,6 @@ TEST_P(RenderFrame, EdgesAreSmoothedAndLampsGlowWhereTheLevelSaysSo) {
       {"scaled", 0.9f, sl::quality::Multisample::kOff, true},
       {"full size", 1.0f, sl::quality::Multisample::kOff, fullSize},
       {"full size, by tiles", 1.0f, sl::quality::Multisample::kOff, fullSize, sl::quality::TiledFilter::kOn},
-      {"full size, as the machine chooses", 1.0f, sl::quality::Multisample::kOff, fullSize,
-       sl::quality::TiledFilter::kAuto},
       {"multisampled", 1.0f, sl::quality::Multisample::kOn, true},
   };
   for (const Case& c : cases) {
