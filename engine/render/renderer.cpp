@@ -1404,11 +1404,12 @@ void Renderer::Impl::upscaleView(GLuint out, glm::ivec2 size, const quality::Set
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   }
   const RenderTarget* src = &edgeScene;
-  // A level without the whole pass at full size (LOW) leaves the small view
-  // unfiltered: the upscale softens its steps, and the filter would cost
-  // about as much again as the upscale.
+  // The small view's edges are filtered where the level filters its
+  // full-size view here (LOW by tiles only on few threads): stepping down
+  // keeps the picture as smooth, and pays from 80 % on two cores.
   size_t k = inPlaceKind(q);
-  if (!q.compositeAtFullSize) k &= ~size_t{1};
+  const bool tiles = fewThreads || quality::tiledFilter() == quality::TiledFilter::kOn;
+  if (!q.compositeAtFullSize && !(q.tilesAtFullSize && tiles)) k &= ~size_t{1};
   filtered.windowLayout = true;
   if (k != 0 && edgePrograms(k) && filtered.ensure(from, 0, false)) {
     filterInPlace(filtered.fbo, from, q);
