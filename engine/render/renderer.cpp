@@ -1142,20 +1142,24 @@ void Renderer::Impl::render(Engine& engine, bool toWindow, const glm::ivec4* sci
   stats.sceneSize = sceneSize;
   if (!toWindow && !frame.ensure(size, 0)) return;
   const GLuint out = toWindow ? 0 : frame.fbo;
-  // A box alone is filtered in place only over the view the last frame
-  // left there (the filter reads a pixel beyond the box).
-  const bool inPlace = filtersInPlace(q, sceneSize, size) && (!scissor || (edgeHolds && edgeScene.size == size)) &&
-                       edgeScene.ensure(size, 0, true);
+  // A screen without a camera (a menu) has no view to filter or scale: it
+  // is drawn straight into the output. A box alone is filtered in place
+  // only over the view the last frame left there (the filter reads a pixel
+  // beyond the box).
+  bool viewed = false;
+  for (const Camera* c : Camera::enabledCameras()) viewed = viewed || c->isActiveAndEnabled();
+  const bool inPlace = viewed && filtersInPlace(q, sceneSize, size) &&
+                       (!scissor || (edgeHolds && edgeScene.size == size)) && edgeScene.ensure(size, 0, true);
   edgeHolds = inPlace;
   upscaled.windowLayout = true;
-  const bool upscale = !inPlace && upscales(q, sceneSize, size) && edgeScene.ensure(sceneSize, 0, true) &&
+  const bool upscale = viewed && !inPlace && upscales(q, sceneSize, size) && edgeScene.ensure(sceneSize, 0, true) &&
                        upscaled.ensure(size, 0, false);
   swappedScene.rowsTopDown = true;
   if (upscale && upscaleSwaps == 1 && swappedScene.ensure(sceneSize, 0, true)) {
     sceneFbo = swappedScene.fbo;
   } else if (inPlace || upscale) {
     sceneFbo = edgeScene.fbo;
-  } else if (!needsComposite(q, sceneSize, size) && (!toWindow || windowHasDepth())) {
+  } else if ((!viewed || !needsComposite(q, sceneSize, size)) && (!toWindow || windowHasDepth())) {
     sceneFbo = out;
   } else {
     const int n = samples(q);
@@ -1328,10 +1332,23 @@ void Renderer::Impl::filterInPlace(GLuint out, glm::ivec2 size, const quality::S
     gl::set(edgeTileProgs[k], "uBlocks", count);
     // Bound again: a target made this frame leaves its unit empty.
     glBindTexture(GL_TEXTURE_2D, edgeScene.texture);
+    if (scissorBox) {
+      // Only the rows of marks that hold the box's blocks (and the ring of
+      // blocks round it): the runs outside the box are cut by it anyway.
+      const glm::ivec4& b = *scissorBox;
+      const int first = std::max(b.y / kBlock - 1, 0) * blocks.x;
+      const int last = std::min((b.y + b.w) / kBlock + 1, blocks.y - 1) * blocks.x + blocks.x - 1;
+      glScissor(0, first / kEdgeTargetWidth, marks.x, last / kEdgeTargetWidth - first / kEdgeTargetWidth + 1);
+      glEnable(GL_SCISSOR_TEST);
+    }
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_SCISSOR_TEST);
     ++stats.drawCalls;
   }
-  if (scissorBox) glEnable(GL_SCISSOR_TEST);
+  if (scissorBox) {
+    glScissor((*scissorBox).x, (*scissorBox).y, (*scissorBox).z, (*scissorBox).w);
+    glEnable(GL_SCISSOR_TEST);
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, edgeScene.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
   glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
