@@ -38,8 +38,7 @@ struct Settings {
   // Where that is off, a full-size view on a software rasteriser still has
   // its edges filtered in place, by tiles, where TiledFilter takes them
   // (kOff: the whole pass instead): only the tiles with an edge are drawn
-  // twice. On more threads that costs LOW more by the clock than it saves
-  // on none, and LOW stays unfiltered at full size there.
+  // twice, on any number of threads.
   bool tilesAtFullSize = false;
   bool trilinear = true;  // textures blend two mip levels
   // Above -1, soft noise surfaces (asphalt, snow, grass...) read only this

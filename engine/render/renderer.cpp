@@ -687,15 +687,19 @@ struct Renderer::Impl {
   // filter or the glow changes something.
   bool filtersInPlace(const quality::Settings& q, glm::ivec2 sceneSize, glm::ivec2 size) {
     const size_t k = inPlaceKind(q);
-    switch (quality::tiledFilter()) {
-      case quality::TiledFilter::kOff: return false;
-      case quality::TiledFilter::kAuto:
-        if (!fewThreads) return false;
-        break;
-      default: break;
-    }
+    if (!byTiles(q)) return false;
     return k != 0 && (q.compositeAtFullSize || q.tilesAtFullSize) && sceneSize == size && samples(q) == 0 &&
            edgePrograms(k);
+  }
+  // Whether a level's full-size view is filtered by tiles here. MEDIUM and
+  // HIGH only on few threads: on more, the copy's wait costs them more by
+  // the clock than the pass it saves. LOW on any: its one way to smooth.
+  bool byTiles(const quality::Settings& q) const {
+    switch (quality::tiledFilter()) {
+      case quality::TiledFilter::kOff: return false;
+      case quality::TiledFilter::kOn: return true;
+      default: return fewThreads || q.tilesAtFullSize;
+    }
   }
   bool edgePrograms(size_t k) {
     if (edgeFailed[k]) return false;
@@ -1421,12 +1425,11 @@ void Renderer::Impl::upscaleView(GLuint out, glm::ivec2 size, const quality::Set
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   }
   const RenderTarget* src = &edgeScene;
-  // The small view's edges are filtered where the level filters its
-  // full-size view here (LOW by tiles only on few threads): stepping down
-  // keeps the picture as smooth, and pays from 80 % on two cores.
+  // The small view's edges are filtered as the level's full-size view is:
+  // stepping down keeps the picture as smooth, and pays from 80 % on two
+  // cores.
   size_t k = inPlaceKind(q);
-  const bool tiles = fewThreads || quality::tiledFilter() == quality::TiledFilter::kOn;
-  if (!q.compositeAtFullSize && !(q.tilesAtFullSize && tiles)) k &= ~size_t{1};
+  if (!q.compositeAtFullSize && !q.tilesAtFullSize) k &= ~size_t{1};
   filtered.windowLayout = true;
   if (k != 0 && edgePrograms(k) && filtered.ensure(from, 0, false)) {
     filterInPlace(filtered.fbo, from, q);
