@@ -64,9 +64,9 @@ void setMultisample(Multisample mode);
 // A full-size view that a level filters or lets glow, on a software
 // rasteriser: copied out as it is and drawn again only in the tiles with an
 // edge or a glow (less CPU, but the copy waits for the view to be drawn),
-// or all of it in one pass. kAuto takes the tiles where the rasteriser has
-// at most four threads, whose CPU time is then what a frame waits for;
-// tests force either.
+// or all of it in one pass. kAuto takes the tiles at LOW, and at every level
+// where the rasteriser has at most four threads, whose CPU time is then what
+// a frame waits for; tests force either.
 enum class TiledFilter { kAuto, kOff, kOn };
 TiledFilter tiledFilter();
 void setTiledFilter(TiledFilter mode);
